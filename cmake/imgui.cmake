@@ -1,0 +1,24 @@
+# Dear ImGui 1.86, compiled from Debian's source package for both targets.
+set(IMGUI_DIR "${PROJECT_SOURCE_DIR}/build/_deps/imgui" CACHE PATH "Dear ImGui sources")
+if(NOT EXISTS "${IMGUI_DIR}/imgui.cpp")
+  execute_process(COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/fetch-imgui.sh" "${IMGUI_DIR}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "could not fetch the Dear ImGui sources")
+  endif()
+endif()
+add_library(imgui STATIC
+  ${IMGUI_DIR}/imgui.cpp
+  ${IMGUI_DIR}/imgui_draw.cpp
+  ${IMGUI_DIR}/imgui_tables.cpp
+  ${IMGUI_DIR}/imgui_widgets.cpp
+  ${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
+target_compile_options(imgui PRIVATE -w)  # 1.86 sources under C++20 warn about enum arithmetic
+target_compile_features(imgui PUBLIC cxx_std_20)
+target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
+target_compile_definitions(imgui PUBLIC IMGUI_DISABLE_OBSOLETE_FUNCTIONS IMGUI_USE_WCHAR32)
+if(WIN32)
+  target_sources(imgui PRIVATE ${IMGUI_DIR}/backends/imgui_impl_win32.cpp)
+  target_link_libraries(imgui PUBLIC opengl32 gdi32 dwmapi)
+else()
+  target_link_libraries(imgui PUBLIC ${CMAKE_DL_LIBS})  # the OpenGL3 loader dlopen()s libGL
+endif()

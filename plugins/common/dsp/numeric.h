@@ -1,0 +1,44 @@
+// Numeric helpers shared by every processor: saturating conversions, rounding,
+// decibels and one-pole smoothing coefficients.
+#pragma once
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+namespace vorlix::dsp {
+
+// Float to integer: truncates toward zero and saturates. NaN gives 0, a value
+// beyond the target's range gives its nearest limit (so negative values give 0
+// for unsigned targets). A plain cast of such values is undefined behaviour.
+template <std::integral To, std::floating_point From>
+constexpr To saturate_cast(From x) noexcept {
+  if (!(x == x)) return To{0};
+  constexpr auto lo = static_cast<From>(std::numeric_limits<To>::min());
+  // 2^bits is exactly representable; anything at or above it saturates.
+  constexpr auto hi_excl = static_cast<From>(std::numeric_limits<To>::max() / 2 + 1) * From{2};
+  if (x <= lo) return std::numeric_limits<To>::min();
+  if (x >= hi_excl) return std::numeric_limits<To>::max();
+  return static_cast<To>(x);
+}
+
+// Nearest integer value with halves away from zero, as a float.
+inline float nearest(float x) noexcept { return std::round(x); }
+inline double nearest(double x) noexcept { return std::round(x); }
+
+// Nearest integer, saturated into To.
+template <std::integral To, std::floating_point From>
+To nearest_as(From x) noexcept {
+  return saturate_cast<To>(std::round(x));
+}
+
+inline float db_to_gain(float db) noexcept { return std::pow(10.0f, db * 0.05f); }
+
+// One-pole smoothing coefficient for a time constant of time_ms at rate_hz:
+// 1 - e^(-1 / (T * rate * 0.001)).
+inline float smoothing_coef(float time_ms, float rate_hz) noexcept {
+  return 1.0f - std::exp(-1.0f / (time_ms * rate_hz * 0.001f));
+}
+
+}  // namespace vorlix::dsp
