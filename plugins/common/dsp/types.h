@@ -32,6 +32,13 @@ struct Pitch {
   friend bool operator==(const Pitch&, const Pitch&) = default;
 };
 
+// One stereo frame. On a mono layout the right sample is 0.
+struct Frame {
+  float left = 0.0f;
+  float right = 0.0f;
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
 inline constexpr std::uint8_t min_pitch_note = 12;
 inline constexpr std::uint8_t max_pitch_note = 72;
 

@@ -1,0 +1,106 @@
+// Filter designs: the state-variable section every module runs, the biquad
+// section of the tracker's prefilter and the cookbook designs, a two-band
+// crossover and the BS.1770 K-weighting pair.
+//
+// Designs are pure functions. Frequencies are in Hz, gains in dB, and every
+// design clamps its frequency into [floor, 0.49] x sample_rate (floor 1e-6
+// for the SVF, 1e-5 for the biquads), so no design is unstable.
+#pragma once
+
+namespace vorlix::dsp {
+
+// State-variable section with trapezoidal integrators. The output is
+// m0*x + m1*band + m2*low. {1, 0, 0, 1, 0, 0} is the identity: it passes its
+// input and holds its states, so a section switched back on resumes from them.
+struct SvfCoefs {
+  float a1 = 1.0f;
+  float a2 = 0.0f;
+  float a3 = 0.0f;
+  float m0 = 1.0f;
+  float m1 = 0.0f;
+  float m2 = 0.0f;
+  friend bool operator==(const SvfCoefs&, const SvfCoefs&) = default;
+};
+
+inline constexpr SvfCoefs svf_identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+// One channel's state of one section.
+struct SvfState {
+  float ic1 = 0.0f;
+  float ic2 = 0.0f;
+};
+
+[[nodiscard]] SvfCoefs svf_high_pass(float sample_rate, float freq, float q) noexcept;
+[[nodiscard]] SvfCoefs svf_low_pass(float sample_rate, float freq, float q) noexcept;
+[[nodiscard]] SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept;
+[[nodiscard]] SvfCoefs svf_all_pass(float sample_rate, float freq, float q) noexcept;
+[[nodiscard]] SvfCoefs svf_high_shelf(float sample_rate, float freq, float q, float gain_db) noexcept;
+
+// One sample through one section.
+inline float svf_tick(const SvfCoefs& c, float& ic1, float& ic2, float x) noexcept {
+  const float d = x - ic2;
+  const float b = c.a1 * ic1 + c.a2 * d;
+  const float l = ic2 + c.a2 * ic1 + c.a3 * d;
+  ic1 = 2.0f * b - ic1;
+  ic2 = 2.0f * l - ic2;
+  return c.m0 * x + c.m1 * b + c.m2 * l;
+}
+
+inline float svf_tick(const SvfCoefs& c, SvfState& s, float x) noexcept { return svf_tick(c, s.ic1, s.ic2, x); }
+
+// Transposed direct form II section; coefficients already divided by a0.
+struct Biquad {
+  float b0 = 1.0f;
+  float b1 = 0.0f;
+  float b2 = 0.0f;
+  float a1 = 0.0f;
+  float a2 = 0.0f;
+  float s1 = 0.0f;
+  float s2 = 0.0f;
+
+  float tick(float x) noexcept {
+    const float y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+};
+
+[[nodiscard]] Biquad biquad_peak(float sample_rate, float freq, float q, float gain_db) noexcept;
+[[nodiscard]] Biquad biquad_low_pass(float sample_rate, float freq, float q) noexcept;
+[[nodiscard]] Biquad biquad_high_pass(float sample_rate, float freq, float q) noexcept;
+
+// Two-band crossover: two identical Butterworth low-pass sections and two
+// identical high-pass sections at one frequency.
+struct Crossover {
+  Biquad low1;
+  Biquad low2;
+  Biquad high1;
+  Biquad high2;
+};
+
+[[nodiscard]] Crossover crossover_design(float sample_rate, float freq) noexcept;
+// Rewrites the coefficients of all four sections and keeps their states.
+void crossover_retune(Crossover& crossover, float sample_rate, float freq) noexcept;
+void crossover_reset(Crossover& crossover) noexcept;
+
+// One double-precision stage of the K-weighting filter.
+struct KWeightingStage {
+  double a1 = 0.0;
+  double a2 = 0.0;
+  double z1 = 0.0;
+  double z2 = 0.0;
+  double b0 = 1.0;
+  double b1 = 0.0;
+  double b2 = 0.0;
+};
+
+// BS.1770 K-weighting: stage 1 the pre-filter (high shelf), stage 2 the high-pass.
+struct KWeighting {
+  KWeightingStage stage1;
+  KWeightingStage stage2;
+};
+
+[[nodiscard]] KWeighting k_weighting(float sample_rate) noexcept;
+
+}  // namespace vorlix::dsp
