@@ -12,7 +12,7 @@ namespace vorlix {
 // Per sample the owner calls observe_input with the module's detector sample,
 // on_event for each event of the sample in list order, then process. latency is
 // fixed from creation on. reset and snapshot run between two samples; none of
-// these allocate or wait. Beside them each processor offers
+// these allocate or wait; snapshot may restart the measurements it reports. Beside them each processor offers
 // `static Result<P> create(float sample_rate, std::uint32_t channels)` and
 // `Status set_settings(const Settings&)`, which refuses a bad record unchanged.
 template <class P>
@@ -22,7 +22,7 @@ concept ModuleProcessor = requires(P p, const P cp, float x, const TrackerEvent&
   { p.on_event(e) } noexcept;
   { p.process(f, flag, flag) } noexcept -> std::same_as<Frame>;
   { p.reset() } noexcept;
-  cp.snapshot();
+  p.snapshot();
 };
 
 }  // namespace vorlix
