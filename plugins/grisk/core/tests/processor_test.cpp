@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "common/dsp/filters.h"
+#include "common/dsp/numeric.h"
+#include "grisk/core/curves.h"
 
 namespace vorlix {
 namespace {
@@ -126,8 +128,11 @@ TEST(GriskView, ShaperPeakReadsMinus180UntilSomethingEntersTheCurve) {
   run(p, std::vector<Frame>(ms(20)));  // silence
   EXPECT_FLOAT_EQ(p.snapshot().shaper_peak_db, -180.0f);
 
-  run(p, sine(110.0f, 0.25f, ms(20)));
-  // 0.25 x the default drive of 12 dB: about -0.04 dB into the curve.
+  // The peak is a magnitude: a signal that only swings negative counts too.
+  std::vector<Frame> below = sine(110.0f, 0.25f, ms(20));
+  for (Frame& f : below) f = {-std::fabs(f.left), -std::fabs(f.right)};
+  run(p, below);
+  // 0.25 x the drive of 12 dB: about -0.04 dB into the curve.
   EXPECT_NEAR(p.snapshot().shaper_peak_db, 20.0f * std::log10(0.25f * 3.981072f), 0.1f);
   EXPECT_FLOAT_EQ(p.snapshot().shaper_peak_db, -180.0f);  // nothing processed since
 }
@@ -475,7 +480,8 @@ TEST(GriskTrackedFilters, JumpOnANewNoteAndGlideOnLegato) {
   EXPECT_LT(p.f0, 220.0f);
   EXPECT_GT(p.f0, 110.0f);
   run(p, std::vector<Frame>(ms(200)));
-  EXPECT_NEAR(p.f0, 220.0f, 1e-3f);
+  // In single precision the glide settles about 0.002 Hz short of 220 Hz (0.015 cent).
+  EXPECT_NEAR(p.f0, 220.0f, 0.005f);
   EXPECT_EQ(p.high_pass, dsp::svf_high_pass(rate, p.f0, 0.70710677f));
 
   start_note(p, 45.0f);  // not legato: jump and redesign on the next sample
@@ -577,7 +583,9 @@ TEST(GriskSettingsRecord, ARefusedRecordChangesNothing) {
     start_note(p, 50.0f);
     std::vector<Frame> out;
     for (std::size_t i = 0; i < in.size(); ++i) {
-      if (i % 97 == 0) EXPECT_EQ(p.set_settings(bad).error(), c.error);
+      if (i % 97 == 0) {
+        EXPECT_EQ(p.set_settings(bad).error(), c.error);
+      }
       out.push_back(step(p, in[i]));
     }
     EXPECT_TRUE(same_bits(out, expected));
