@@ -430,6 +430,7 @@ TEST(GriskTrackedFilters, SitAtMultiplesOfTheNote) {
       {"floor and bright off", 45.0f, 0.0f, 1, 3.0f, 0.0f, false, true, false},
       {"bright beyond the limit", 72.0f, 2.0f, 16, 4.0f, 64.0f, true, true, false},
       {"push beyond the limit", 90.0f, 2.0f, 16, 4.0f, 4.0f, true, false, true},
+      {"floor beyond the limit", 130.0f, 2.0f, 1, 3.0f, 0.0f, false, true, false},
       {"no note", -1.0f, 2.0f, 3, 6.0f, 8.0f, false, false, false},
   };
   for (const FilterCase& c : cases) {
