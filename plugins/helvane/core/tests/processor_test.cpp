@@ -313,6 +313,19 @@ TEST(HelvaneActiveBands, RunOnlyBandsInUseBelowTheLimitWithAGain) {
   }
 }
 
+TEST(HelvaneActiveBands, RedesignWhenOnlyTheWidthChanges) {
+  HelvaneProcessor p = make();
+  HelvaneSettings s = third_harmonic_boost();
+  ASSERT_TRUE(p.set_settings(s).ok());
+  p.on_event(note_start(a2_note));
+  for (int i = 0; i < 32; ++i) (void)p.process({0.1f, 0.1f}, true, true);
+  EXPECT_EQ(p.bands[2], dsp::svf_bell(rate_hz, 330.0f, 3.0f / (20.0f * 0.01f), 12.0f));
+  s.width = 10.0f;
+  ASSERT_TRUE(p.set_settings(s).ok());
+  for (int i = 0; i < 16; ++i) (void)p.process({0.1f, 0.1f}, true, true);
+  EXPECT_EQ(p.bands[2], dsp::svf_bell(rate_hz, 330.0f, 3.0f / (10.0f * 0.01f), 12.0f));
+}
+
 struct GlideCase {
   const char* name;
   bool snap;
@@ -480,7 +493,10 @@ TEST(HelvaneUnsure, GainsFadeToZeroWhileUnsureAndBackWhenSure) {
     EXPECT_EQ(p.band_gains[j], 0.0f) << "band " << j;
     EXPECT_FALSE(p.active[j]) << "band " << j;
   }
-  for (int i = 0; i < 4800; ++i) (void)p.process({0.1f, 0.1f}, false, true);
+  for (int i = 0; i < 4800; ++i) {
+    const float x = 0.1f * static_cast<float>(i % 5) - 0.2f;
+    ASSERT_TRUE(same_bits(p.process({x, -x}, false, true).left, x)) << "no band runs; sample " << i;
+  }
   EXPECT_TRUE(p.unsure) << "a sample without a note keeps the latch";
 
   for (int i = 0; i < 480; ++i) (void)p.process({0.1f, 0.1f}, true, true);
@@ -488,6 +504,24 @@ TEST(HelvaneUnsure, GainsFadeToZeroWhileUnsureAndBackWhenSure) {
   // 480 samples are 30 updates of a 20 ms fade at 3 kHz: 1 - e^-0.5 of the way back.
   EXPECT_NEAR(p.band_gains[2], 12.0f * (1.0f - std::exp(-0.5f)), 0.2f);
   EXPECT_NEAR(p.band_gains[32], -6.0f * (1.0f - std::exp(-0.5f)), 0.1f);
+  EXPECT_TRUE(p.active[2]);
+}
+
+TEST(HelvaneUnsure, ABandSwitchedBackOnStartsFromRest) {
+  HelvaneProcessor p = make();
+  ASSERT_TRUE(p.set_settings(third_harmonic_boost()).ok());
+  p.on_event(note_start(a2_note));
+  const MultiSine signal{110.0, {1, 3}, 0.5};
+  for (std::size_t i = 0; i < 4800; ++i) (void)p.process({signal.at(i, rate_hz), 0.0f}, true, true);
+  ASSERT_NE(p.band_states[0][2].ic1, 0.0f);
+  for (std::size_t i = 0; i < 48000; ++i) (void)p.process({signal.at(i, rate_hz), 0.0f}, true, false);
+  ASSERT_FALSE(p.active[2]);
+  // Silence in: a bell that resumed from its old states would ring.
+  for (std::size_t i = 0; i < 4800; ++i) {
+    const Frame out = p.process({0.0f, 0.0f}, true, true);
+    ASSERT_EQ(out.left, 0.0f) << "sample " << i;
+    ASSERT_EQ(out.right, 0.0f) << "sample " << i;
+  }
   EXPECT_TRUE(p.active[2]);
 }
 

@@ -81,6 +81,10 @@ TEST(HelvaneRealTime, NothingAfterCreateAllocates) {
     armed = false;
 
     EXPECT_EQ(allocations.load(), 0);
+    armed = true;
+    ::operator delete(::operator new(16));
+    armed = false;
+    EXPECT_EQ(allocations.load(), 1) << "the counter sees allocations";
     EXPECT_TRUE(accepted && refused && accepted_after_reset);
     EXPECT_TRUE(std::isfinite(sum));
     EXPECT_GT(view.f0, 0.0f);
