@@ -46,6 +46,14 @@ inline float mono_of(const Frame& f, std::uint64_t channels) noexcept {
   return channels == 2 ? (f.left + f.right) / 2.0f : f.left;
 }
 
+// One smoothing step that lands on the goal once a step no longer changes the
+// value: in single precision a 10 ms glide toward 1 stalls at 1 - 1.4e-5, which
+// would leave an off module leaking its texture at about -97 dB.
+inline float glide(float value, float goal, float coef) noexcept {
+  const float next = value + (goal - value) * coef;
+  return next == value ? goal : next;
+}
+
 inline double level_db(double sum, double n) noexcept {
   return std::max(10.0 * std::log10(std::max(sum / n, level_floor_power)), level_floor_db);
 }
@@ -268,9 +276,9 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
     }
   }
 
-  mix_now += (settings.mix / 100.0f - mix_now) * smooth_coef;
-  gain_now += (gain_of_db(settings.output) - gain_now) * smooth_coef;
-  off_now += ((settings.off ? 1.0f : 0.0f) - off_now) * smooth_coef;
+  mix_now = glide(mix_now, settings.mix / 100.0f, smooth_coef);
+  gain_now = glide(gain_now, gain_of_db(settings.output), smooth_coef);
+  off_now = glide(off_now, settings.off ? 1.0f : 0.0f, smooth_coef);
 
   const float gain =
       1.0f + sure_env * (((1.0f - j) * jitter + j * jitter_next) * ((1.0f - e) * g + e * g_next) - 1.0f);
