@@ -13,10 +13,11 @@ namespace {
 
 inline constexpr float min_sample_rate_hz = 8000.0f;
 inline constexpr float max_sample_rate_hz = 768000.0f;
-// The delay is 1/240 s: room for a timing offset of 10 % of a cycle at 30 Hz
-// (3.33 ms) plus the interpolator's reach.
-inline constexpr float delay_seconds_num = 0.125f;
-inline constexpr float delay_seconds_den = 30.0f;
+// The delay is sample rate x 0.125 / 30 frames (1/240 s, rounded up): a unit
+// timing draw at 10 % of a 30 Hz cycle (3.3 ms) fits; larger offsets are held
+// at the delay length. Worked in this order, in single precision.
+inline constexpr float delay_scale = 0.125f;
+inline constexpr float delay_divisor = 30.0f;
 inline constexpr float sure_ms = 20.0f;
 inline constexpr float in_ms_ms = 30.0f;
 inline constexpr float smooth_ms = 10.0f;
@@ -67,7 +68,7 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
   if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
 
   TessikProcessor p;
-  p.delay_len = dsp::saturate_cast<std::uint64_t>(std::ceil(sample_rate * delay_seconds_num / delay_seconds_den));
+  p.delay_len = dsp::saturate_cast<std::uint64_t>(std::ceil(sample_rate * delay_scale / delay_divisor));
   p.control_ring.assign(p.delay_len + 2, TessikControl{});
   p.audio_ring.assign(2 * p.delay_len + 4, Frame{});
   p.settings = TessikSettings::defaults();

@@ -1,3 +1,4 @@
+// Pattern presets: step levels from a list of dB values.
 #include <gtest/gtest.h>
 
 #include <array>

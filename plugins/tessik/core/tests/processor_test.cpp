@@ -1,3 +1,4 @@
+// The Tessik processor: delay, pattern, randomness, grit, scope, events, snapshot and settings.
 #include "tessik/core/processor.h"
 
 #include <gtest/gtest.h>
