@@ -129,7 +129,7 @@ Frame Chain::process_sample(Frame input) noexcept {
   const std::uint64_t ring_len = record_ring.size();
   record_write = (record_write + 1) % ring_len;
   TrackRecord& newest = record_ring[record_write];
-  dsp::EventList events;
+  EventList events;
   const auto step = tracker.step_with_events(mono, events);
   newest.events = events.events;
   newest.count = events.count;

@@ -14,9 +14,9 @@
 #include "common/dsp/settings.h"
 #include "common/dsp/tracker.h"
 #include "common/dsp/types.h"
-#include "grisk/core/grisk.h"
-#include "helvane/core/helvane.h"
-#include "tessik/core/tessik.h"
+#include "grisk/core/processor.h"
+#include "helvane/core/processor.h"
+#include "tessik/core/processor.h"
 
 namespace vorlix {
 
