@@ -506,12 +506,17 @@ TEST_F(TrackerGate, SilenceReleasesAndArmsAndTheNextSoundStartsWithoutAGate) {
 TEST_F(TrackerGate, ReleaseBySilenceComesFourAnalysesAfterTheAudioStops) {
   tone(45.0, 0.3);
   const std::uint64_t stop = index;
+  std::uint64_t first_silent = 0;
+  after_step = [&] {
+    if (first_silent == 0 && t.silent_hops == 1) first_silent = index - 1;
+  };
   silence(0.5);
   const auto releases = of_kind(TrackerEventKind::Release);
   ASSERT_EQ(releases.size(), 1u);
   // The silent audio reaches the oldest hop one lookahead after it was played.
-  EXPECT_GE(releases[0].at, stop + lookahead_48k + 2 * hop_48k);
-  EXPECT_LE(releases[0].at, stop + lookahead_48k + 5 * hop_48k);
+  EXPECT_GE(first_silent + hop_48k, stop + lookahead_48k);
+  EXPECT_LE(first_silent, stop + lookahead_48k + hop_48k);
+  EXPECT_EQ(releases[0].at, first_silent + 3 * hop_48k);
   // The gate closes later and disarms without a second release.
   EXPECT_FALSE(t.gate_open);
   EXPECT_FALSE(t.armed);
@@ -628,6 +633,66 @@ TEST_F(TrackerPitchFollow, AShortExcursionCancelsTheCandidate) {
   EXPECT_EQ(of_kind(TrackerEventKind::NoteStart).size(), 1u);
   EXPECT_FALSE(t.candidate_active);
   EXPECT_TRUE(last.sure);
+}
+
+// The candidate rules on one analysis, from a candidate of seven earlier
+// detections put on record by hand: a detection within the spread confirms
+// at the mean of all eight, one outside restarts the count, and an unsure
+// window leaves the candidate as it was.
+TEST_F(TrackerPitchFollow, TheEighthAgreeingAnalysisStartsAtTheirMean) {
+  struct Case {
+    const char* what;
+    float candidate;
+    bool noisy;
+  };
+  constexpr std::array<Case, 3> cases{{{"within the spread", 48.2f, false},
+                                       {"outside the spread", 48.8f, false},
+                                       {"unsure", 48.2f, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t = Tracker::create(rate_48k, default_tracker_config);
+    configure_bends(false);
+    events.clear();
+    tone(45.0, 0.4);
+    ASSERT_TRUE(t.has_note);
+    events.clear();
+
+    const std::size_t len = t.analysis_ring.size();
+    const std::vector<float> sine = sine_window(midi_to_hz(48.0), 6000.0, len);
+    std::uint64_t s = 5;
+    for (std::size_t j = 0; j < len; ++j) {
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      const float noise = static_cast<float>(s >> 40) / static_cast<float>(1ull << 24) - 0.5f;
+      t.analysis_ring[(t.ring_write + j) % len] = c.noisy ? noise : sine[j];
+    }
+    t.candidate_active = true;
+    t.candidate_note = c.candidate;
+    t.candidate_min = c.candidate;
+    t.candidate_max = c.candidate;
+    t.candidate_count = 7;
+    t.decimation_counter = t.decimation - 1;  // the next sample completes a hop
+    t.hop_counter = t.hop - 1;
+    feed(0.0f);
+
+    const Detection d = t.detect();  // what that analysis saw
+    if (c.noisy) {
+      EXPECT_EQ(d.status, DetectStatus::Unsure);
+      EXPECT_TRUE(events.empty());
+      EXPECT_TRUE(t.candidate_active);
+      EXPECT_EQ(t.candidate_count, 7u);
+    } else if (c.candidate == 48.2f) {
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].event, (TrackerEvent{TrackerEventKind::NoteStart, true, 48.2f + (d.note - 48.2f) / 8.0f}));
+      EXPECT_FALSE(t.candidate_active);
+    } else {
+      EXPECT_TRUE(events.empty());
+      EXPECT_TRUE(t.candidate_active);
+      EXPECT_EQ(t.candidate_count, 1u);
+      EXPECT_EQ(t.candidate_note, d.note);
+      EXPECT_EQ(t.candidate_min, d.note);
+      EXPECT_EQ(t.candidate_max, d.note);
+    }
+  }
 }
 
 TEST_F(TrackerPitchFollow, FollowedBendsMoveEveryAnalysisThirtyPercentOfTheWay) {
