@@ -25,7 +25,10 @@ std::vector<vorlix::Frame> held_tone(std::size_t n) {
   return in;
 }
 
+// range(0): 0 runs the default settings (flat Helvane gains, so its bands rest),
+// 1 every Helvane band and every Grisk filter active.
 void BM_ChainStereoSample(benchmark::State& state) {
+  const bool every_band = state.range(0) != 0;
   auto created = vorlix::Chain::create(rate, 2);
   if (!created.ok()) {
     state.SkipWithError("create failed");
@@ -34,12 +37,14 @@ void BM_ChainStereoSample(benchmark::State& state) {
   vorlix::Chain chain = std::move(created).value();
   vorlix::ChainSettings s;
   s.source = vorlix::Source::Midi;
+  if (every_band) {
   s.helvane.harmonics = 32;
   for (std::size_t k = 0; k < s.helvane.gains.size(); ++k) s.helvane.gains[k] = (k % 2 == 0) ? 3.0f : -3.0f;
   s.helvane.between = -6.0f;
   s.grisk.floor = 0.5f;
   s.grisk.push = 6.0f;
   s.grisk.bright = 16.0f;
+  }
   if (!chain.set_settings(s).ok()) {
     state.SkipWithError("settings refused");
     return;
@@ -60,6 +65,6 @@ void BM_ChainStereoSample(benchmark::State& state) {
   state.counters["realtime_factor"] =
       benchmark::Counter(samples / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ChainStereoSample);
+BENCHMARK(BM_ChainStereoSample)->ArgName("every_band")->DenseRange(0, 1);
 
 }  // namespace
