@@ -41,4 +41,12 @@ struct Oversampler {
   [[nodiscard]] float downsample(const std::array<float, 4>& s) noexcept;
 };
 
+// Two channels' oversamplers run side by side: the same samples as upsample
+// and downsample on each, to the bit, in about the time of one. Both must
+// have been created or reset together.
+[[nodiscard]] std::array<std::array<float, 4>, 2> upsample_pair(Oversampler& a, Oversampler& b, float xa,
+                                                                float xb) noexcept;
+[[nodiscard]] std::array<float, 2> downsample_pair(Oversampler& a, Oversampler& b, const std::array<float, 4>& sa,
+                                                   const std::array<float, 4>& sb) noexcept;
+
 }  // namespace vorlix::dsp

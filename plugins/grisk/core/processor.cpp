@@ -249,26 +249,42 @@ Frame GriskProcessor::process_with(Frame in) noexcept {
   const std::uint64_t dry_read = (dry_write + grisk_dry_ring_length - grisk_latency) % grisk_dry_ring_length;
   std::array<float, 2> input{in.left, in.right};
   std::array<float, 2> dry{0.0f, 0.0f};
-  std::array<float, 2> wet{0.0f, 0.0f};
-  float peak = shaper_peak;
+  std::array<float, 2> driven{0.0f, 0.0f};
   for (std::uint64_t c = 0; c < channels; ++c) {
     GriskChannel& ch = channel_state[c];
     const float x = input[c];
     ch.dry_ring[dry_write] = x;
     dry[c] = ch.dry_ring[dry_read];
+    const float y = dsp::svf_tick(high_pass, ch.high_pass_state, x);
+    driven[c] = dsp::svf_tick(bell, ch.bell_state, y) * gain;
+  }
 
-    float y = dsp::svf_tick(high_pass, ch.high_pass_state, x);
-    y = dsp::svf_tick(bell, ch.bell_state, y);
-    y *= gain;
-
-    std::array<float, 4> w = ch.oversampler.upsample(y);
+  float peak = shaper_peak;
+  auto shape = [&](std::array<float, 4>& w) {
     for (float& wi : w) {
       peak = std::fmax(peak, std::fabs(wi));  // a NaN leaves the peak as it is
       wi = apply_curve<C>(wi + bias) - offset;
     }
-    const float e = ch.oversampler.downsample(w);
-    const float v = dsp::svf_tick(low_pass, ch.low_pass_state, e);
+  };
+  std::array<float, 2> shaped{0.0f, 0.0f};
+  if (channels == 2) {
+    // Both channels through their oversamplers side by side: the same samples
+    // as one after the other, in about half the time.
+    auto [wl, wr] = dsp::upsample_pair(channel_state[0].oversampler, channel_state[1].oversampler, driven[0],
+                                       driven[1]);
+    shape(wl);
+    shape(wr);
+    shaped = dsp::downsample_pair(channel_state[0].oversampler, channel_state[1].oversampler, wl, wr);
+  } else {
+    std::array<float, 4> w = channel_state[0].oversampler.upsample(driven[0]);
+    shape(w);
+    shaped[0] = channel_state[0].oversampler.downsample(w);
+  }
 
+  std::array<float, 2> wet{0.0f, 0.0f};
+  for (std::uint64_t c = 0; c < channels; ++c) {
+    GriskChannel& ch = channel_state[c];
+    const float v = dsp::svf_tick(low_pass, ch.low_pass_state, shaped[c]);
     const float blocked = v - ch.dc_in + dc_coef * ch.dc_out;
     ch.dc_in = v;
     ch.dc_out = blocked;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,64 @@ TEST(OversamplerRealTime, ProcessingAndResetDoNotAllocate) {
   sink += round_trip(o, 1.0f);
   EXPECT_EQ(scope.allocations(), 0u);
   EXPECT_TRUE(std::isfinite(sink));
+}
+
+}  // namespace
+}  // namespace vorlix::dsp
+
+namespace vorlix::dsp {
+namespace {
+
+// The textbook path: every stage output a full fir_push.
+struct ReferencePath {
+  Oversampler o = Oversampler::create();
+  std::array<float, 4> up(float x) {
+    const float y0 = fir_push(o.up1, x);
+    const float y1 = fir_push(o.up1, 0.0f);
+    const float z0 = fir_push(o.up2, y0);
+    const float z1 = fir_push(o.up2, 0.0f);
+    const float z2 = fir_push(o.up2, y1);
+    const float z3 = fir_push(o.up2, 0.0f);
+    const std::array<float, 4> out{o.carry[0], o.carry[1], z0, z1};
+    o.carry = {z2, z3};
+    return out;
+  }
+};
+
+float shape(float u) { return std::tanh(3.0f * u + 0.2f); }
+
+TEST(OversamplerPaths, SkippedZerosAndPairedChannelsGiveTheSameSamples) {
+  const unsigned seed = 20261215;
+  SCOPED_TRACE(::testing::Message() << "SEED=" << seed);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+  ReferencePath ref;
+  Oversampler mono = Oversampler::create();
+  Oversampler a = Oversampler::create();
+  Oversampler b = Oversampler::create();
+  Oversampler b_alone = Oversampler::create();
+  for (int i = 0; i < 4000; ++i) {
+    const float xa = dist(rng);
+    const float xb = i % 500 < 250 ? 0.0f : dist(rng);
+    std::array<float, 4> wr = ref.up(xa);
+    std::array<float, 4> wm = mono.upsample(xa);
+    ASSERT_EQ(wm, wr) << i;
+    auto [wa, wb] = upsample_pair(a, b, xa, xb);
+    std::array<float, 4> wb_alone = b_alone.upsample(xb);
+    ASSERT_EQ(wa, wm) << i;
+    ASSERT_EQ(wb, wb_alone) << i;
+    for (int k = 0; k < 4; ++k) {
+      wm[k] = shape(wm[k]);
+      wa[k] = shape(wa[k]);
+      wb[k] = shape(wb[k]);
+      wb_alone[k] = shape(wb_alone[k]);
+    }
+    const float ym = mono.downsample(wm);
+    const float yb = b_alone.downsample(wb_alone);
+    const auto y = downsample_pair(a, b, wa, wb);
+    ASSERT_EQ(y[0], ym) << i;
+    ASSERT_EQ(y[1], yb) << i;
+  }
 }
 
 }  // namespace
