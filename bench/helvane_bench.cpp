@@ -30,16 +30,16 @@ void run(benchmark::State& state, vorlix::HelvaneProcessor& p, bool vibrato) {
   for (auto _ : state) {
     for (std::int64_t i = 0; i < block; ++i, ++sample) {
       // A slow pitch wobble keeps the glide moving, so every update redesigns its bells.
-      if (vibrato && sample % 64 == 0) p.on_event({vorlix::TrackerEventKind::PitchMove, false, 45.0f + 0.2f * static_cast<float>(sample / 64 % 2)});
+      if (vibrato && sample % 64 == 0)
+        p.on_event({vorlix::TrackerEventKind::PitchMove, false, 45.0f + 0.2f * static_cast<float>(sample / 64 % 2)});
       phase += 0.0144f;
       if (phase > 1.0f) phase -= 2.0f;
       const vorlix::Frame out = p.process({phase, -phase}, true, true);
       benchmark::DoNotOptimize(out);
     }
   }
-  state.counters["ns_per_stereo_sample"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * block),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_stereo_sample"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * block), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Steady note: the bells keep their designs between updates.

@@ -59,7 +59,8 @@ struct MultiSine {
 std::complex<double> bin(const std::vector<float>& x, double freq_hz, float sample_rate) {
   std::complex<double> sum{};
   const double w = 2.0 * std::numbers::pi * freq_hz / sample_rate;
-  for (std::size_t i = 0; i < x.size(); ++i) sum += static_cast<double>(x[i]) * std::polar(1.0, -w * static_cast<double>(i));
+  for (std::size_t i = 0; i < x.size(); ++i)
+    sum += static_cast<double>(x[i]) * std::polar(1.0, -w * static_cast<double>(i));
   return sum;
 }
 
@@ -70,7 +71,8 @@ double db(double ratio) { return 20.0 * std::log10(ratio); }
 // state-variable bell with trapezoidal integrators is designed to be.
 double bell_db(double freq_hz, double centre_hz, double q, double gain_db, double sample_rate) {
   const double a = std::pow(10.0, gain_db / 40.0);
-  const double w = std::tan(std::numbers::pi * freq_hz / sample_rate) / std::tan(std::numbers::pi * centre_hz / sample_rate);
+  const double w =
+      std::tan(std::numbers::pi * freq_hz / sample_rate) / std::tan(std::numbers::pi * centre_hz / sample_rate);
   const std::complex<double> s{0.0, w};
   return db(std::abs((s * s + s * (a / q) + 1.0) / (s * s + s / (q * a) + 1.0)));
 }
@@ -382,8 +384,8 @@ TEST(HelvaneCrossfades, OffMixAndOutputFadeInTenMilliseconds) {
   const std::array<FadeCase, 3> cases{{
       {"off fades to the input", boosted, changed(boosted, [](HelvaneSettings& s) { s.off = true; }), 1.0f},
       {"mix 0 fades to the input", boosted, changed(boosted, [](HelvaneSettings& s) { s.mix = 0.0f; }), 1.0f},
-      {"output -6 dB", HelvaneSettings::defaults(), changed(HelvaneSettings::defaults(), [](HelvaneSettings& s) { s.output = -6.0f; }),
-       0.5011872f},
+      {"output -6 dB", HelvaneSettings::defaults(),
+       changed(HelvaneSettings::defaults(), [](HelvaneSettings& s) { s.output = -6.0f; }), 0.5011872f},
   }};
   const MultiSine signal{110.0, {1, 2, 3, 4}, 0.2};
   for (const FadeCase& c : cases) {
@@ -537,11 +539,25 @@ TEST(HelvaneSettingsRefused, ARefusedRecordLeavesTheOutputBitIdentical) {
   const std::array<RefusedCase, 5> cases{{
       {"NaN gain", bad([](HelvaneSettings& s) { s.gains[7] = std::numeric_limits<float>::quiet_NaN(); }),
        "non-finite setting"},
-      {"harmonics 7", bad([](HelvaneSettings& s) { s.harmonics = 7; s.off = true; }), "setting out of range"},
-      {"gain +12.01", bad([](HelvaneSettings& s) { s.gains[0] = 12.01f; s.mix = 0.0f; }), "setting out of range"},
-      {"note 73", bad([](HelvaneSettings& s) { s.pitch.note = 73; s.output = -12.0f; }), "Note out of range"},
-      {"infinite width and note 73 report the width",
-       bad([](HelvaneSettings& s) { s.width = std::numeric_limits<float>::infinity(); s.pitch.note = 73; }),
+      {"harmonics 7", bad([](HelvaneSettings& s) {
+         s.harmonics = 7;
+         s.off = true;
+       }),
+       "setting out of range"},
+      {"gain +12.01", bad([](HelvaneSettings& s) {
+         s.gains[0] = 12.01f;
+         s.mix = 0.0f;
+       }),
+       "setting out of range"},
+      {"note 73", bad([](HelvaneSettings& s) {
+         s.pitch.note = 73;
+         s.output = -12.0f;
+       }),
+       "Note out of range"},
+      {"infinite width and note 73 report the width", bad([](HelvaneSettings& s) {
+         s.width = std::numeric_limits<float>::infinity();
+         s.pitch.note = 73;
+       }),
        "non-finite setting"},
   }};
   const MultiSine signal{110.0, {1, 2, 3, 5}, 0.2};
