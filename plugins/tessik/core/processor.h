@@ -83,6 +83,13 @@ class TessikProcessor final {
   // interpolated; a whole delay returns the stored frame exactly.
   [[nodiscard]] Frame read_cubic(float delay_samples) const noexcept;
 
+  // The random draws of the current note_seed. Streams: 1 level, 2 timing (both
+  // indexed by cycle), 3 grit noise (indexed by noise_pos).
+  // A 24-bit value in [0, 1) hashed from (note_seed, stream, index).
+  [[nodiscard]] float uniform(std::uint64_t stream, std::uint64_t index) const noexcept;
+  // Four uniforms of the cycle, centred and scaled to a spread of about 1, within +-3.
+  [[nodiscard]] float gauss(std::uint64_t stream, std::uint64_t cycle_index) const noexcept;
+
   std::vector<TessikControl> control_ring;  // delay_len + 2 entries
   std::vector<Frame> audio_ring;            // 2 * delay_len + 4 frames
   TessikSettings settings{};
@@ -122,8 +129,6 @@ class TessikProcessor final {
   TessikProcessor() = default;
 
   [[nodiscard]] const Frame& frame_ago(std::uint64_t k) const noexcept;
-  [[nodiscard]] float uniform(std::uint64_t stream, std::uint64_t index) const noexcept;
-  [[nodiscard]] float gauss(std::uint64_t stream, std::uint64_t cycle_index) const noexcept;
 };
 
 // Rewrites the step levels from a list of dB values (the first 16 are used, the

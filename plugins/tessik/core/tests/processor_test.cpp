@@ -298,6 +298,41 @@ TEST(TessikRandom, SameEveryNoteRepeatsItsDrawsFreeDoesNot) {
   }
 }
 
+// The hash is SplitMix64's finaliser: seed 0, stream 1, index 0 mixes to the
+// golden-ratio increment, whose finalised value is SplitMix64's first output
+// for seed 0 (0xe220a8397b1dcdaf).
+TEST(TessikRandom, DrawsAreStatelessHashes) {
+  TessikProcessor p = make_processor(48000.0f, 2);
+  p.note_seed = 0;
+  EXPECT_EQ(p.uniform(1, 0), static_cast<float>(0xe220a8u) * 0x1p-24f);
+  EXPECT_EQ(p.uniform(1, 0), p.uniform(1, 0));
+
+  double sum = 0.0;
+  double squares = 0.0;
+  float largest = 0.0f;
+  constexpr int count = 20000;
+  for (const std::uint64_t seed : {0u, 1u, 7u}) {
+    p.note_seed = seed;
+    for (int c = 0; c < count; ++c) {
+      const float g = p.gauss(2, static_cast<std::uint64_t>(c));
+      sum += g;
+      squares += static_cast<double>(g) * g;
+      largest = std::max(largest, std::abs(g));
+    }
+  }
+  const double mean = sum / (3 * count);
+  EXPECT_NEAR(mean, 0.0, 0.03);
+  EXPECT_NEAR(std::sqrt(squares / (3 * count) - mean * mean), 1.0, 0.03);
+  EXPECT_LE(largest, 3.0f);
+  EXPECT_GT(largest, 2.5f);
+
+  p.note_seed = 1;
+  const float seeded = p.gauss(1, 5);
+  p.note_seed = 2;
+  EXPECT_NE(p.gauss(1, 5), seeded);
+  EXPECT_NE(p.gauss(2, 5), p.gauss(1, 5));
+}
+
 // Reset clears every part of the note state: the same run after a reset gives
 // the same output, bit for bit, including the "Free" seeds, which start again at 1.
 TEST(TessikRandom, AfterResetARunRepeatsExactly) {
@@ -345,6 +380,20 @@ TEST(TessikTiming, OffsetIsHeldWithinTheDelay) {
     largest = std::max(largest, std::abs(offset));
   }
   EXPECT_GT(largest, static_cast<double>(p.delay_len) - 0.01);  // the clamp was reached
+}
+
+// A minute of one note: the cycle count and position keep to f0 x time; a
+// single-precision phase would have drifted by a sizeable part of a cycle.
+TEST(TessikTiming, PhaseDoesNotDriftOverALongNote) {
+  const float rate = 48000.0f;
+  TessikProcessor p = make_processor(rate, 1);
+  ASSERT_TRUE(p.set_settings(quiet_settings()));
+  p.on_event(note_start(45.0f));
+  const std::size_t frames = 60 * 48000;
+  for (std::size_t n = 0; n < frames; ++n) (void)p.process({}, true, true);
+  const double elapsed = static_cast<double>(frames - p.latency()) * static_cast<double>(110.0f / rate);
+  EXPECT_NEAR(static_cast<double>(p.cycle) + p.phase, elapsed, 1e-6);
+  EXPECT_EQ(p.cycle, static_cast<std::uint64_t>(elapsed));
 }
 
 // --- grit ------------------------------------------------------------------------
