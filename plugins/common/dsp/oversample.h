@@ -22,7 +22,11 @@ struct OversamplerStage {
 // Pushes x into the stage and returns its output.
 float fir_push(OversamplerStage& stage, float x) noexcept;
 
+// A default-constructed oversampler is the same as a created one: its taps are
+// designed and its state is zero.
 struct Oversampler {
+  Oversampler();
+
   OversamplerStage up1;
   OversamplerStage up2;
   OversamplerStage down1;

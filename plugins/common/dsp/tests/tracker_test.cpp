@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dsp/tests/allocation_counter.h"
+#include "common/dsp/tests/alloc_count.h"
 
 namespace vorlix::dsp {
 namespace {
@@ -947,7 +947,7 @@ TEST(TrackerRealTime, NoStepQueueConfigureOrResetAllocates) {
   std::uint64_t starts = 0;
   std::uint64_t events = 0;
   const EventHandler count{&events, [](void* n, const TrackerEvent&) noexcept { ++*static_cast<std::uint64_t*>(n); }};
-  const std::uint64_t before = testing_support::allocation_count();
+  const std::uint64_t before = test::allocation_count();
   for (const Source source : {Source::Audio, Source::Note, Source::Midi}) {
     t.configure({.pitch = {.bends = source == Source::Note, .scale = Scale::Minor}, .source = source});
     for (int i = 0; i < 96000; ++i) {
@@ -968,7 +968,7 @@ TEST(TrackerRealTime, NoStepQueueConfigureOrResetAllocates) {
     t.reset();
   }
   Tracker::reset_with_delay(td);
-  const std::uint64_t after = testing_support::allocation_count();
+  const std::uint64_t after = test::allocation_count();
   EXPECT_EQ(after, before);
   EXPECT_GT(events, 10u);  // the run did reach the note paths
 }

@@ -1,0 +1,310 @@
+// Grisk processor: creation, settings, reset, snapshot and the per-sample path.
+#include "grisk/core/processor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/dsp/errors.h"
+#include "common/dsp/numeric.h"
+#include "grisk/core/curves.h"
+
+namespace vorlix {
+namespace {
+
+inline constexpr float min_sample_rate_hz = 8000.0f;
+inline constexpr float max_sample_rate_hz = 768000.0f;
+
+inline constexpr float meter_window_ms = 85.0f;
+inline constexpr float normalize_ms = 5.0f;
+inline constexpr float user_smoothing_ms = 10.0f;  // drive, bias, mix, output, off
+inline constexpr float auto_gain_ms = 50.0f;
+inline constexpr float glide_ms = 5.0f;
+inline constexpr float detector_ms_time = 10.0f;
+inline constexpr float hold_ms = 1500.0f;
+inline constexpr float level_ms = 300.0f;
+inline constexpr float default_drive_db = 12.0f;
+// 1 - 2 pi 10 Hz / sample_rate: the DC blocker's pole for a 10 Hz corner.
+inline constexpr float dc_corner_rad = 62.831856f;
+
+// A section at or above this fraction of the sample rate is switched off.
+inline constexpr float section_limit = 0.45f;
+inline constexpr float butterworth_q = 0.70710677f;
+// The push bell is 0.6 x f0 wide at any harmonic: q = harmonic / 0.6.
+inline constexpr float bell_width_in_f0 = 0.6f;
+inline constexpr std::uint64_t update_interval_samples = 16;
+
+// Per-note level evening toward a mean square of -12 dB; below -60 dB the gain
+// holds, and it is limited to -24..+36 dB so quiet notes do not blow up.
+inline constexpr float normalize_target_db = -12.0f;
+inline constexpr float normalize_floor_db = -60.0f;
+inline constexpr float normalize_min_db = -24.0f;
+inline constexpr float normalize_max_db = 36.0f;
+inline constexpr float detector_floor_ms = 1e-12f;
+
+// The auto gain holds while either level is below its floor.
+inline constexpr float level_in_floor_ms = 1e-7f;
+inline constexpr float level_out_floor_ms = 1e-9f;
+inline constexpr float auto_gain_min_db = -36.0f;
+inline constexpr float auto_gain_max_db = 24.0f;
+
+inline constexpr float bias_per_percent = 0.008f;  // 100 % bias = 0.8 before the curve
+inline constexpr float percent = 0.01f;
+inline constexpr float shaper_floor = 1e-9f;       // -180 dB in the view
+
+float note_to_hz(float note) noexcept { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
+
+}  // namespace
+
+GriskProcessor::GriskProcessor(float rate, std::uint64_t channel_count)
+    : input_meter(dsp::HarmonicMeter::create(rate, meter_window_ms)),
+      output_meter(dsp::HarmonicMeter::create(rate, meter_window_ms)),
+      channels(channel_count),
+      sample_rate(rate) {
+  for (GriskChannel& channel : channel_state) channel.oversampler = dsp::Oversampler::create();
+  normalize_db = {0.0f, dsp::smoothing_coef(normalize_ms, rate)};
+  const float user_coef = dsp::smoothing_coef(user_smoothing_ms, rate);
+  drive_gain = {dsp::db_to_gain(default_drive_db), user_coef};
+  bias_amount = {0.0f, user_coef};
+  mix_amount = {1.0f, user_coef};
+  output_gain = {1.0f, user_coef};
+  off_amount = {0.0f, user_coef};
+  auto_gain_db = {0.0f, dsp::smoothing_coef(auto_gain_ms, rate)};
+  glide_coef = dsp::smoothing_coef(glide_ms, rate);
+  detector_coef = dsp::smoothing_coef(detector_ms_time, rate);
+  hold_decay = std::exp(-1.0f / (hold_ms * rate * 0.001f));
+  level_coef = dsp::smoothing_coef(level_ms, rate);
+  dc_coef = 1.0f - dc_corner_rad / rate;
+  targets_.drive_gain = drive_gain.value;
+}
+
+Result<GriskProcessor> GriskProcessor::create(float sample_rate, std::uint32_t channels) {
+  if (!(sample_rate >= min_sample_rate_hz && sample_rate <= max_sample_rate_hz))
+    return errors::unsupported_sample_rate;
+  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  GriskProcessor processor{sample_rate, channels};
+  // The defaults always pass; validating them keeps the processor's record a
+  // checked one from the start.
+  if (Status s = processor.settings.validate(); !s) return Error{s.error()};
+  return processor;
+}
+
+Status GriskProcessor::set_settings(const GriskSettings& next) noexcept {
+  if (Status s = next.validate(); !s) return s;
+  Targets t;
+  t.drive_gain = dsp::db_to_gain(next.drive);
+  t.bias_amount = next.bias * bias_per_percent;
+  t.mix_amount = next.mix * percent;
+  t.output_gain = dsp::db_to_gain(next.output);
+  t.off_amount = next.off ? 1.0f : 0.0f;
+  if (first_settings) {
+    first_settings = false;
+    bias_amount.jump(t.bias_amount);
+    mix_amount.jump(t.mix_amount);
+    drive_gain.jump(t.drive_gain);
+    output_gain.jump(t.output_gain);
+    off_amount.jump(t.off_amount);
+  }
+  settings = next;
+  targets_ = t;
+  return Status::success();
+}
+
+void GriskProcessor::reset() noexcept {
+  sure = false;
+  for (GriskChannel& channel : channel_state) {
+    channel.high_pass_state = {};
+    channel.bell_state = {};
+    channel.low_pass_state = {};
+    channel.oversampler.reset();
+    channel.dry_ring.fill(0.0f);
+    channel.dc_in = 0.0f;
+    channel.dc_out = 0.0f;
+  }
+  detector_ms = 0.0f;
+  detector_hold = 0.0f;
+  level_in_ms = 0.0f;
+  level_out_ms = 0.0f;
+  shaper_peak = 0.0f;
+  input_meter.reset();
+  output_meter.reset();
+  update_countdown = 0;
+  first_settings = true;
+}
+
+GriskView GriskProcessor::snapshot() noexcept {
+  GriskView view;
+  view.f0 = f0;
+  std::copy_n(input_meter.levels.begin(), grisk_view_harmonics, view.in_levels.begin());
+  std::copy_n(output_meter.levels.begin(), grisk_view_harmonics, view.out_levels.begin());
+  view.shaper_peak_db = 20.0f * std::log10(std::fmax(shaper_peak, shaper_floor));
+  view.normalize_db = normalize_db.value;
+  view.auto_gain_db = auto_gain_db.value;
+  view.latency = 0;
+  view.sample_rate = sample_rate;
+  view.note_valid = f0 > 0.0f && sure;
+  if (view.note_valid) {
+    const float note = dsp::nearest(12.0f * std::log2(std::fmax(f0, 0.001f) / 440.0f) + 69.0f);
+    view.note = dsp::saturate_cast<std::uint8_t>(std::clamp(note, 0.0f, 127.0f));
+  }
+  shaper_peak = 0.0f;
+  return view;
+}
+
+void GriskProcessor::observe_input(float x) noexcept {
+  detector_ms += (x * x - detector_ms) * detector_coef;
+  // fmax ignores a NaN mean square: the hold then only decays.
+  detector_hold = std::fmax(detector_hold * hold_decay, detector_ms);
+}
+
+void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
+  switch (event.kind) {
+    case TrackerEventKind::NoteStart:
+      target_f0 = note_to_hz(event.note);
+      if (!event.legato) {
+        // Measure the level afresh for the new note.
+        retrigger = true;
+        detector_hold = detector_ms;
+      }
+      break;
+    case TrackerEventKind::PitchMove:
+      target_f0 = note_to_hz(event.note);
+      break;
+    case TrackerEventKind::Release:
+      break;
+  }
+}
+
+void GriskProcessor::update_filters() noexcept {
+  const float f = f0;
+  const float limit = section_limit * sample_rate;
+  const GriskSettings& s = settings;
+
+  const float floor_hz = s.floor * f;
+  high_pass = f > 0.0f && s.floor > 0.0f && floor_hz < limit
+                  ? dsp::svf_high_pass(sample_rate, floor_hz, butterworth_q)
+                  : dsp::svf_identity;
+
+  const float harmonic = static_cast<float>(s.push_at);
+  const float push_hz = harmonic * f;
+  bell = f > 0.0f && s.push_at != 0 && push_hz < limit && s.push != 0.0f
+             ? dsp::svf_bell(sample_rate, push_hz, harmonic / bell_width_in_f0, s.push)
+             : dsp::svf_identity;
+
+  const float bright_hz = s.bright * f;
+  low_pass = f > 0.0f && s.bright > 0.0f && bright_hz < limit
+                 ? dsp::svf_low_pass(sample_rate, bright_hz, butterworth_q)
+                 : dsp::svf_identity;
+
+  update_countdown = update_interval_samples - 1;
+}
+
+Frame GriskProcessor::process(Frame in, bool /*has_note*/, bool sure_flag) noexcept {
+  sure = sure_flag;
+  switch (settings.curve) {
+    case Curve::Soft: return process_with<Curve::Soft>(in);
+    case Curve::Hard: return process_with<Curve::Hard>(in);
+    case Curve::Fold: return process_with<Curve::Fold>(in);
+    case Curve::Tube: break;
+  }
+  return process_with<Curve::Tube>(in);
+}
+
+template <Curve C>
+Frame GriskProcessor::process_with(Frame in) noexcept {
+  // Fundamental and tracked filters.
+  const bool jump = retrigger || (f0 == 0.0f && target_f0 > 0.0f);
+  retrigger = false;
+  if (jump) {
+    f0 = target_f0;
+    update_filters();
+  } else {
+    f0 += (target_f0 - f0) * glide_coef;
+    if (update_countdown > 0) {
+      --update_countdown;
+    } else {
+      update_filters();
+    }
+  }
+
+  // Normalise toward the target level; below the floor the gain holds.
+  const float level_db = 10.0f * std::log10(std::fmax(detector_hold, detector_floor_ms));
+  const float normalize_target =
+      level_db > normalize_floor_db
+          ? std::clamp((normalize_target_db - level_db) * settings.normalize * percent, normalize_min_db,
+                       normalize_max_db)
+          : normalize_db.value;
+  normalize_db.step(normalize_target);
+  const float n = dsp::db_to_gain(normalize_db.value);
+
+  drive_gain.step(targets_.drive_gain);
+  bias_amount.step(targets_.bias_amount);
+  mix_amount.step(targets_.mix_amount);
+  output_gain.step(targets_.output_gain);
+  off_amount.step(targets_.off_amount);
+
+  const float bias = bias_amount.value;
+  const float offset = apply_curve<C>(bias);
+  const float gain = n * drive_gain.value;
+
+  const std::uint64_t dry_read = (dry_write + grisk_dry_ring_length - grisk_latency) % grisk_dry_ring_length;
+  std::array<float, 2> input{in.left, in.right};
+  std::array<float, 2> dry{0.0f, 0.0f};
+  std::array<float, 2> wet{0.0f, 0.0f};
+  float peak = shaper_peak;
+  for (std::uint64_t c = 0; c < channels; ++c) {
+    GriskChannel& ch = channel_state[c];
+    const float x = input[c];
+    ch.dry_ring[dry_write] = x;
+    dry[c] = ch.dry_ring[dry_read];
+
+    float y = dsp::svf_tick(high_pass, ch.high_pass_state, x);
+    y = dsp::svf_tick(bell, ch.bell_state, y);
+    y *= gain;
+
+    std::array<float, 4> w = ch.oversampler.upsample(y);
+    for (float& wi : w) {
+      peak = std::fmax(peak, std::fabs(wi));  // a NaN leaves the peak as it is
+      wi = apply_curve<C>(wi + bias) - offset;
+    }
+    const float e = ch.oversampler.downsample(w);
+    const float v = dsp::svf_tick(low_pass, ch.low_pass_state, e);
+
+    const float blocked = v - ch.dc_in + dc_coef * ch.dc_out;
+    ch.dc_in = v;
+    ch.dc_out = blocked;
+    wet[c] = blocked;
+  }
+  shaper_peak = peak;
+  dry_write = (dry_write + 1) % grisk_dry_ring_length;
+
+  const bool stereo = channels == 2;
+  const float dry_m = stereo ? (dry[0] + dry[1]) * 0.5f : dry[0];
+  const float wet_m = stereo ? (wet[0] + wet[1]) * 0.5f : wet[0];
+
+  // Auto gain: match the wet level to the dry level.
+  level_in_ms += (dry_m * dry_m - level_in_ms) * level_coef;
+  level_out_ms += (wet_m * wet_m - level_out_ms) * level_coef;
+  float auto_target = 0.0f;
+  if (settings.auto_gain) {
+    auto_target = level_in_ms > level_in_floor_ms && level_out_ms > level_out_floor_ms
+                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
+                                   auto_gain_max_db)
+                      : auto_gain_db.value;
+  }
+  auto_gain_db.step(auto_target);
+  const float a = dsp::db_to_gain(auto_gain_db.value);
+
+  const float m = mix_amount.value;
+  const float g = output_gain.value;
+  const float k = off_amount.value;
+  Frame out;
+  out.left = k * dry[0] + (1.0f - k) * g * ((1.0f - m) * dry[0] + m * wet[0] * a);
+  if (stereo) out.right = k * dry[1] + (1.0f - k) * g * ((1.0f - m) * dry[1] + m * wet[1] * a);
+
+  const float f_meter = sure ? f0 : 0.0f;
+  input_meter.update(dry_m, f_meter);
+  output_meter.update(stereo ? (out.left + out.right) * 0.5f : out.left, f_meter);
+  return out;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,218 @@
+// The harmonic equaliser.
+#include "helvane/core/processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "common/dsp/errors.h"
+#include "common/dsp/numeric.h"
+#include "helvane/core/harmonic_gain.h"
+
+namespace vorlix {
+namespace {
+
+inline constexpr float min_sample_rate_hz = 8000.0f;
+inline constexpr float max_sample_rate_hz = 768000.0f;
+// A smoothed band gain this close to its target lands on it, so a band fading
+// to 0 dB reaches exactly 0 and stops costing anything.
+inline constexpr float band_gain_snap_db = 1e-4f;
+// The glide's time constant is a third of the smooth time.
+inline constexpr float glide_time_divisor = 3.0f;
+inline constexpr float min_view_f0_hz = 0.001f;
+inline constexpr float max_view_note = 127.0f;
+
+float note_to_hz(float note) noexcept { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
+
+// One step of a per-sample one-pole. A step that no longer changes the value
+// lands on the target: in single precision a 10 ms fade toward 1 stalls at
+// 1 - 1.4e-5, which would leave a switched-off processor leaking its wet signal.
+inline float smooth_step(float value, float target, float coef) noexcept {
+  const float next = value + (target - value) * coef;
+  return next == value ? target : next;
+}
+
+}  // namespace
+
+Result<HelvaneProcessor> HelvaneProcessor::create(float sample_rate, std::uint32_t channels) {
+  if (!(sample_rate >= min_sample_rate_hz && sample_rate <= max_sample_rate_hz)) return errors::unsupported_sample_rate;
+  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+
+  HelvaneProcessor p;
+  p.input_meter = dsp::HarmonicMeter::create(sample_rate, helvane_meter_window_ms);
+  p.output_meter = dsp::HarmonicMeter::create(sample_rate, helvane_meter_window_ms);
+  p.channels = channels;
+  p.sample_rate = sample_rate;
+  p.gain_coef = dsp::smoothing_coef(helvane_band_gain_ms, sample_rate / static_cast<float>(helvane_update_interval));
+  p.mix_coef = dsp::smoothing_coef(helvane_mix_ms, sample_rate);
+  // The defaults always validate; the owner's first record jumps again.
+  (void)p.set_settings(HelvaneSettings::defaults());
+  p.first_settings = true;
+  return Result<HelvaneProcessor>(std::move(p));
+}
+
+Status HelvaneProcessor::set_settings(const HelvaneSettings& next) noexcept {
+  if (Status s = next.validate(); !s) return s;
+
+  const float glide_ms = next.smooth / glide_time_divisor;
+  glide_coef = glide_ms <= 0.0f ? 1.0f : dsp::smoothing_coef(glide_ms, sample_rate);
+  settings = next;
+
+  targets_.fill(0.0f);
+  for (std::uint32_t n = 1; n <= settings.harmonics; ++n) {
+    targets_[n - 1] = harmonic_gain(settings, n);
+    targets_[helvane_first_between_band - 1 + n] = settings.between;
+  }
+  mix_target_ = settings.mix * 0.01f;
+  output_target_ = std::pow(10.0f, settings.output / 20.0f);
+  off_target_ = settings.off ? 1.0f : 0.0f;
+
+  if (first_settings) {
+    first_settings = false;
+    mix_smoothed = mix_target_;
+    output_smoothed = output_target_;
+    off_smoothed = off_target_;
+    if (unsure)
+      band_gains.fill(0.0f);
+    else
+      band_gains = targets_;
+  }
+  return {};
+}
+
+void HelvaneProcessor::reset() noexcept {
+  f0 = 0.0f;
+  target_f0 = 0.0f;
+  retrigger = false;
+  for (auto& channel : band_states) channel.fill(dsp::SvfState{});
+  update_countdown = 0;
+  input_meter.reset();
+  output_meter.reset();
+  sure = false;
+  unsure = false;
+  first_settings = true;
+}
+
+HelvaneView HelvaneProcessor::snapshot() const noexcept {
+  HelvaneView view;
+  view.in_levels = input_meter.levels;
+  view.out_levels = output_meter.levels;
+  view.f0 = f0;
+  view.latency = 0;
+  view.sample_rate = sample_rate;
+  view.note_valid = f0 > 0.0f && sure;
+  if (view.note_valid) {
+    const float note = dsp::nearest(12.0f * std::log2(std::fmax(f0, min_view_f0_hz) / 440.0f) + 69.0f);
+    view.note = dsp::saturate_cast<std::uint8_t>(std::clamp(note, 0.0f, max_view_note));
+  }
+  view.unsure = unsure;
+  return view;
+}
+
+void HelvaneProcessor::on_event(const TrackerEvent& event) noexcept {
+  switch (event.kind) {
+    case TrackerEventKind::NoteStart: {
+      const float note = settings.snap ? dsp::nearest(event.note) : event.note;
+      target_f0 = note_to_hz(note);
+      if (!(event.legato && settings.smooth > 0.0f)) retrigger = true;
+      break;
+    }
+    case TrackerEventKind::PitchMove:
+      if (!settings.snap) target_f0 = note_to_hz(event.note);
+      break;
+    case TrackerEventKind::Release:
+      // The bands stay on the last note until the next one starts.
+      break;
+  }
+}
+
+void HelvaneProcessor::update_bands(bool jump) noexcept {
+  const bool has_f0 = f0 > 0.0f;
+  const float max_freq_hz = helvane_max_band_ratio * sample_rate;
+  const float width_fraction = settings.width * 0.01f;
+  std::size_t count = 0;
+  for (std::size_t j = 0; j < helvane_band_count; ++j) {
+    const float t = unsure ? 0.0f : targets_[j];
+    float g = jump ? t : band_gains[j] + (t - band_gains[j]) * gain_coef;
+    if (std::fabs(g - t) < band_gain_snap_db) g = t;
+    band_gains[j] = g;
+
+    const float m = helvane_band_multiple(j);
+    const float freq_hz = f0 * m;
+    if (has_f0 && max_freq_hz > freq_hz) {
+      if (!active[j]) {
+        band_states[0][j] = {};
+        band_states[1][j] = {};
+      }
+      active[j] = g != 0.0f;  // a NaN gain counts as not 0
+      if (active[j]) {
+        const float q = m / width_fraction;
+        Design& d = designs_[j];
+        if (d.freq_hz != freq_hz || d.q != q || d.gain_db != g) {
+          bands[j] = dsp::svf_bell(sample_rate, freq_hz, q, g);
+          d = {freq_hz, q, g};
+        }
+        active_list_[count++] = static_cast<std::uint8_t>(j);
+      }
+    } else {
+      active[j] = false;
+    }
+  }
+  active_count_ = count;
+  update_countdown = helvane_update_interval - 1;
+}
+
+template <bool Stereo>
+Frame HelvaneProcessor::run(Frame frame) noexcept {
+  const float x_l = frame.left;
+  const float x_r = Stereo ? frame.right : 0.0f;
+  float y_l = x_l;
+  float y_r = x_r;
+  const std::size_t count = active_count_;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t j = active_list_[k];
+    const dsp::SvfCoefs& c = bands[j];
+    y_l = dsp::svf_tick(c, band_states[0][j], y_l);
+    if constexpr (Stereo) y_r = dsp::svf_tick(c, band_states[1][j], y_r);
+  }
+
+  const float off = off_smoothed;
+  const float wet = (1.0f - off) * output_smoothed;
+  const float mix = mix_smoothed;
+  Frame out;
+  out.left = off * x_l + wet * ((1.0f - mix) * x_l + mix * y_l);
+  if constexpr (Stereo) out.right = off * x_r + wet * ((1.0f - mix) * x_r + mix * y_r);
+
+  const float meter_f0 = sure ? f0 : 0.0f;
+  const float mono_in = Stereo ? (x_l + x_r) * 0.5f : x_l;
+  const float mono_out = Stereo ? (out.left + out.right) * 0.5f : out.left;
+  input_meter.update(mono_in, meter_f0);
+  output_meter.update(mono_out, meter_f0);
+  return out;
+}
+
+Frame HelvaneProcessor::process(Frame frame, bool has_note, bool is_sure) noexcept {
+  sure = is_sure;
+  if (has_note) unsure = !is_sure;
+
+  const bool was_retriggered = std::exchange(retrigger, false);
+  if (was_retriggered || (f0 == 0.0f && target_f0 > 0.0f)) {
+    const bool jump = f0 == 0.0f;
+    f0 = target_f0;
+    update_bands(jump);
+  } else {
+    f0 = f0 + (target_f0 - f0) * glide_coef;
+    if (update_countdown > 0)
+      --update_countdown;
+    else
+      update_bands(false);
+  }
+
+  mix_smoothed = smooth_step(mix_smoothed, mix_target_, mix_coef);
+  output_smoothed = smooth_step(output_smoothed, output_target_, mix_coef);
+  off_smoothed = smooth_step(off_smoothed, off_target_, mix_coef);
+
+  return channels == 2 ? run<true>(frame) : run<false>(frame);
+}
+
+}  // namespace vorlix

@@ -1,0 +1,177 @@
+// The chain: creation, settings, reset, per-sample processing and snapshots.
+#include "vorlix/core/chain.h"
+
+#include <cmath>
+#include <utility>
+
+#include "common/dsp/numeric.h"
+
+namespace vorlix {
+namespace {
+
+// The tracker settings a chain applies: its shared fields and, for good, the
+// legato stamp, so a confirmed pitch change glides instead of retriggering.
+dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
+  dsp::TrackerSettings t;
+  t.threshold_db = s.gate;
+  t.pitch = s.pitch;
+  t.source = s.source;
+  t.legato_stamp = true;
+  return t;
+}
+
+// A non-finite sample from the host would poison every filter state until a
+// reset; it enters the chain as silence instead.
+float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+
+}  // namespace
+
+Chain::Chain(dsp::Tracker tracker_, HelvaneProcessor helvane_, GriskProcessor grisk_, TessikProcessor tessik_)
+    : tracker(std::move(tracker_)),
+      helvane(std::move(helvane_)),
+      grisk(std::move(grisk_)),
+      tessik(std::move(tessik_)) {}
+
+Result<Chain> Chain::create(float sample_rate, std::uint32_t channels) {
+  auto helvane = HelvaneProcessor::create(sample_rate, channels);
+  if (!helvane) return Error{helvane.error()};
+  auto grisk = GriskProcessor::create(sample_rate, channels);
+  if (!grisk) return Error{grisk.error()};
+  auto tessik = TessikProcessor::create(sample_rate, channels);
+  if (!tessik) return Error{tessik.error()};
+
+  Chain chain(dsp::Tracker::create(sample_rate, dsp::default_tracker_config), std::move(helvane).value(),
+              std::move(grisk).value(), std::move(tessik).value());
+  chain.tracker.configure(tracker_settings(chain.settings));
+
+  const std::uint64_t ring_len =
+      std::uint64_t{chain.helvane.latency()} + chain.grisk.latency() + chain.tessik.latency() + 1;
+  chain.audio_ring.assign(chain.tracker.lookahead + 1, Frame{});
+  chain.record_ring.assign(ring_len, TrackRecord{});
+  chain.dry_ring.assign(ring_len, Frame{});
+  chain.record_delay = {0, 0, 0};
+  chain.record_delay[2] = chain.stage_latency(chain.settings.order[0]) + chain.stage_latency(chain.settings.order[1]);
+  chain.record_delay[1] = chain.stage_latency(chain.settings.order[0]);
+  chain.bypass_coef = dsp::smoothing_coef(bypass_fade_ms, sample_rate);
+  chain.sample_rate = sample_rate;
+  chain.channels = channels;
+  return chain;
+}
+
+std::uint32_t Chain::stage_latency(Stage stage) const noexcept {
+  switch (stage) {
+    case Stage::Helvane: return helvane.latency();
+    case Stage::Grisk: return grisk.latency();
+    default: return tessik.latency();
+  }
+}
+
+std::uint32_t Chain::latency() const noexcept {
+  return static_cast<std::uint32_t>(tracker.lookahead + dry_ring.size() - 1);
+}
+
+Status Chain::set_settings(const ChainSettings& record) noexcept {
+  if (Status s = record.validate(); !s) return s;
+
+  ChainSettings next = record;
+  next.helvane.threshold = next.grisk.threshold = next.tessik.threshold = next.gate;
+  next.helvane.pitch = next.grisk.pitch = next.tessik.pitch = next.pitch;
+  next.helvane.source = next.grisk.source = next.tessik.source = next.source;
+
+  // The records passed validation as a whole, so none of these refuses; the
+  // checks stay so a future field cannot half-apply a record unnoticed.
+  if (Status s = helvane.set_settings(next.helvane); !s) return s;
+  if (Status s = grisk.set_settings(next.grisk); !s) return s;
+  if (Status s = tessik.set_settings(next.tessik); !s) return s;
+
+  tracker.configure(tracker_settings(next));
+  record_delay[0] = 0;
+  record_delay[1] = stage_latency(next.order[0]);
+  record_delay[2] = record_delay[1] + stage_latency(next.order[1]);
+  settings = next;
+
+  if (first_settings) {
+    bypass_mix = settings.bypass ? 1.0f : 0.0f;
+    first_settings = false;
+  }
+  return {};
+}
+
+void Chain::reset() noexcept {
+  tracker.reset();
+  for (Frame& f : audio_ring) f = Frame{};
+  for (Frame& f : dry_ring) f = Frame{};
+  for (TrackRecord& r : record_ring) r = TrackRecord{};
+  helvane.reset();
+  grisk.reset();
+  tessik.reset();
+  first_settings = true;
+}
+
+Frame Chain::run_stage(Stage stage, const TrackRecord& record, Frame frame) noexcept {
+  auto run = [&](auto& module) {
+    module.observe_input(record.mono);
+    for (std::uint64_t i = 0; i < record.count; ++i) module.on_event(record.events[i]);
+    return module.process(frame, record.has_note, record.sure);
+  };
+  switch (stage) {
+    case Stage::Helvane: return run(helvane);
+    case Stage::Grisk: return run(grisk);
+    default: return run(tessik);
+  }
+}
+
+Frame Chain::process_sample(Frame input) noexcept {
+  const float l = finite_or_zero(input.left);
+  const float r = channels == 2 ? finite_or_zero(input.right) : 0.0f;
+  const float mono = channels == 2 ? (l + r) * 0.5f : l;
+
+  const std::uint64_t ring_len = record_ring.size();
+  record_write = (record_write + 1) % ring_len;
+  TrackRecord& newest = record_ring[record_write];
+  EventList events;
+  const auto step = tracker.step_with_events(mono, events);
+  newest.events = events.events;
+  newest.count = events.count;
+  newest.mono = mono;
+  newest.has_note = step.has_note;
+  newest.sure = step.sure;
+
+  audio_ring[audio_pos] = Frame{l, r};
+  audio_pos = (audio_pos + 1) % audio_ring.size();
+  const Frame delayed = audio_ring[audio_pos];
+
+  Frame wet = delayed;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const TrackRecord& rec = record_ring[(record_write + ring_len - record_delay[k]) % ring_len];
+    wet = run_stage(settings.order[k], rec, wet);
+  }
+
+  dry_pos = (dry_pos + 1) % ring_len;
+  dry_ring[dry_pos] = delayed;
+  const Frame dry = dry_ring[(dry_pos + 1) % ring_len];
+
+  const float target = settings.bypass ? 1.0f : 0.0f;
+  bypass_mix += (target - bypass_mix) * bypass_coef;
+
+  Frame out;
+  out.left = dry.left * bypass_mix + wet.left * (1.0f - bypass_mix);
+  out.right = channels == 2 ? dry.right * bypass_mix + wet.right * (1.0f - bypass_mix) : 0.0f;
+  return out;
+}
+
+ChainSnapshot Chain::snapshot() noexcept {
+  const std::uint32_t total = latency();
+  ChainSnapshot snap;
+  snap.helvane = helvane.snapshot();
+  snap.grisk = grisk.snapshot();
+  snap.tessik = tessik.snapshot();
+  snap.helvane.latency = total;
+  snap.grisk.latency = total;
+  snap.tessik.latency = total;
+  snap.latency = total;
+  snap.sample_rate = sample_rate;
+  return snap;
+}
+
+}  // namespace vorlix

@@ -1,0 +1,90 @@
+// The processing engine of the strip: one note tracker and the three modules
+// in series, in the order the settings give, each handed the tracker's findings
+// delayed to match the age of the audio that reaches it.
+//
+// The latency is fixed at creation: the tracker's lookahead plus the sum of the
+// module latencies, whatever the order and whichever modules are on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "common/dsp/result.h"
+#include "common/dsp/settings.h"
+#include "common/dsp/tracker.h"
+#include "common/dsp/types.h"
+#include "grisk/core/processor.h"
+#include "helvane/core/processor.h"
+#include "tessik/core/processor.h"
+
+namespace vorlix {
+
+// What the tracker says about one input sample.
+struct TrackRecord {
+  std::array<TrackerEvent, max_events_per_sample> events{};
+  std::uint64_t count = 0;
+  float mono = 0.0f;  // the detector sample, before the tracker's prefilter
+  bool has_note = false;
+  bool sure = false;
+};
+
+// Everything the editor displays, filled about thirty times a second.
+struct ChainSnapshot {
+  TessikView tessik{};
+  std::uint32_t latency = 0;  // the chain's total latency, samples
+  float sample_rate = 0.0f;   // Hz
+  GriskView grisk{};
+  HelvaneView helvane{};
+};
+
+inline constexpr float bypass_fade_ms = 10.0f;
+
+class Chain final {
+ public:
+  // Fails with the first module's text for a sample rate outside
+  // 8000..768000 Hz or a channel count other than 1 or 2.
+  [[nodiscard]] static Result<Chain> create(float sample_rate, std::uint32_t channels);
+
+  Chain(Chain&&) noexcept = default;
+  Chain& operator=(Chain&&) noexcept = default;
+  Chain(const Chain&) = delete;
+  Chain& operator=(const Chain&) = delete;
+
+  // Validates the whole record first; a refused record changes nothing.
+  [[nodiscard]] Status set_settings(const ChainSettings& settings) noexcept;
+  void reset() noexcept;
+  void note_on(std::uint8_t note) noexcept { tracker.queue_note_on(note); }
+  void note_off(std::uint8_t note) noexcept { tracker.queue_note_off(note); }
+  [[nodiscard]] Frame process_sample(Frame input) noexcept;
+  [[nodiscard]] ChainSnapshot snapshot() noexcept;
+
+  // Samples between an input frame and the output frame it becomes.
+  [[nodiscard]] std::uint32_t latency() const noexcept;
+
+  dsp::Tracker tracker;
+  std::vector<Frame> audio_ring;  // lookahead + 1 frames
+  HelvaneProcessor helvane;
+  GriskProcessor grisk;
+  TessikProcessor tessik;
+  std::vector<TrackRecord> record_ring;  // L records
+  std::vector<Frame> dry_ring;           // L frames
+  ChainSettings settings{};
+  std::uint64_t channels = 2;
+  std::uint64_t audio_pos = 0;
+  std::uint64_t record_write = 0;
+  std::array<std::uint64_t, 3> record_delay{};
+  std::uint64_t dry_pos = 0;
+  float sample_rate = 0.0f;
+  float bypass_coef = 0.0f;
+  float bypass_mix = 0.0f;
+  bool first_settings = true;
+
+ private:
+  Chain(dsp::Tracker tracker, HelvaneProcessor helvane, GriskProcessor grisk, TessikProcessor tessik);
+
+  [[nodiscard]] std::uint32_t stage_latency(Stage stage) const noexcept;
+  [[nodiscard]] Frame run_stage(Stage stage, const TrackRecord& record, Frame frame) noexcept;
+};
+
+}  // namespace vorlix

@@ -1,0 +1,320 @@
+#include "vorlix/core/chain.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "common/dsp/tests/alloc_count.h"
+
+namespace vorlix {
+namespace {
+
+using Order = std::array<Stage, 3>;
+
+constexpr std::array<Order, 6> all_orders = {{
+    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
+    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
+    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
+    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
+    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
+    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
+}};
+
+Chain make_chain(float sample_rate, std::uint32_t channels = 2) {
+  auto chain = Chain::create(sample_rate, channels);
+  EXPECT_TRUE(chain.ok()) << chain.error();
+  return std::move(chain).value();
+}
+
+// A 110 Hz tone with a few partials, loud enough to open the gate.
+std::vector<Frame> tone(std::size_t n, float sample_rate, float gain = 0.5f) {
+  std::vector<Frame> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / sample_rate;
+    float x = 0.0f;
+    for (int k = 1; k <= 4; ++k) x += std::sin(2.0f * std::numbers::pi_v<float> * 110.0f * k * t) / k;
+    out[i] = {gain * x, gain * 0.8f * x};
+  }
+  return out;
+}
+
+std::vector<Frame> noise(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+  std::vector<Frame> out(n);
+  for (auto& f : out) f = {dist(rng), dist(rng)};
+  return out;
+}
+
+std::vector<Frame> run(Chain& chain, const std::vector<Frame>& input) {
+  std::vector<Frame> out;
+  out.reserve(input.size());
+  for (const Frame& f : input) out.push_back(chain.process_sample(f));
+  return out;
+}
+
+TEST(ChainLatency, IsTheLookaheadPlusEveryModuleInAnyOrder) {
+  struct Case {
+    float sample_rate;
+    std::uint32_t latency;
+    std::size_t ring;
+  };
+  for (const Case c : {Case{44100.0f, 3183, 223}, Case{48000.0f, 3462, 239}, Case{96000.0f, 6886, 439}}) {
+    SCOPED_TRACE(c.sample_rate);
+    Chain chain = make_chain(c.sample_rate);
+    EXPECT_EQ(chain.latency(), c.latency);
+    EXPECT_EQ(chain.record_ring.size(), c.ring);
+    for (const Order& order : all_orders) {
+      ChainSettings s;
+      s.order = order;
+      s.helvane.off = true;
+      s.tessik.off = order[0] == Stage::Tessik;
+      ASSERT_TRUE(chain.set_settings(s).ok());
+      EXPECT_EQ(chain.latency(), c.latency);
+      EXPECT_EQ(chain.snapshot().latency, c.latency);
+    }
+  }
+}
+
+TEST(ChainLatency, DelaysEachSlotsRecordsByTheModulesBeforeIt) {
+  const std::array<std::array<std::uint64_t, 3>, 6> expected = {{
+      {0, 0, 37}, {0, 37, 37}, {0, 0, 201}, {0, 37, 238}, {0, 201, 201}, {0, 201, 238}}};
+  Chain chain = make_chain(48000.0f);
+  EXPECT_EQ(chain.record_delay, expected[0]);  // the default order, before any settings
+  for (std::size_t i = 0; i < all_orders.size(); ++i) {
+    ChainSettings s;
+    s.order = all_orders[i];
+    ASSERT_TRUE(chain.set_settings(s).ok());
+    EXPECT_EQ(chain.record_delay, expected[i]) << "order " << i;
+  }
+}
+
+TEST(ChainCreate, RefusesRatesAndChannelCountsTheModulesRefuse) {
+  EXPECT_EQ(Chain::create(7999.0f, 2).error(), "unsupported sample rate");
+  EXPECT_EQ(Chain::create(std::numeric_limits<float>::quiet_NaN(), 2).error(), "unsupported sample rate");
+  EXPECT_EQ(Chain::create(48000.0f, 3).error(), "unsupported channel count");
+  EXPECT_EQ(Chain::create(8000.0f, 0).error(), "unsupported channel count");
+  EXPECT_TRUE(Chain::create(768000.0f, 1).ok());
+}
+
+// The output must be the input delayed by exactly the latency, on both channels.
+void expect_exact_delay(const std::vector<Frame>& in, const std::vector<Frame>& out, std::size_t latency) {
+  for (std::size_t i = 0; i < latency; ++i) ASSERT_EQ(out[i], Frame{}) << i;
+  for (std::size_t i = latency; i < in.size(); ++i) ASSERT_EQ(out[i], in[i - latency]) << i;
+}
+
+TEST(ChainBypass, FromTheFirstSettingsIsTheInputDelayedByTheLatency) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  s.bypass = true;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  const auto in = noise(8000, 7);
+  expect_exact_delay(in, run(chain, in), chain.latency());
+}
+
+TEST(ChainBypass, AllModulesOffIsTheInputDelayedByTheLatency) {
+  for (const Order& order : all_orders) {
+    Chain chain = make_chain(48000.0f);
+    ChainSettings s;
+    s.order = order;
+    s.helvane.off = s.grisk.off = s.tessik.off = true;
+    ASSERT_TRUE(chain.set_settings(s).ok());
+    const auto in = noise(6000, 11);
+    expect_exact_delay(in, run(chain, in), chain.latency());
+  }
+}
+
+TEST(ChainBypass, FadesWithATenMillisecondOnePole) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  EXPECT_EQ(chain.bypass_mix, 0.0f);
+  s.bypass = true;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  for (int i = 0; i < 480; ++i) (void)chain.process_sample({});
+  EXPECT_NEAR(chain.bypass_mix, 1.0f - std::exp(-1.0f), 0.002f);
+  for (int i = 480; i < 2400; ++i) (void)chain.process_sample({});
+  EXPECT_GT(chain.bypass_mix, 0.99f);
+}
+
+TEST(ChainBypass, AfterResetTheNextSettingsJumpStraightToDry) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  for (int i = 0; i < 100; ++i) (void)chain.process_sample({0.1f, 0.1f});
+  chain.reset();
+  s.bypass = true;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  EXPECT_EQ(chain.bypass_mix, 1.0f);
+  const auto in = noise(5000, 3);
+  expect_exact_delay(in, run(chain, in), chain.latency());
+}
+
+TEST(ChainSettingsApply, ARefusedRecordChangesNothing) {
+  const auto in = tone(20000, 48000.0f);
+  Chain reference = make_chain(48000.0f);
+  Chain refused = make_chain(48000.0f);
+  ChainSettings s;
+  s.order = all_orders[3];
+  s.grisk.drive = 24.0f;
+  ASSERT_TRUE(reference.set_settings(s).ok());
+  ASSERT_TRUE(refused.set_settings(s).ok());
+
+  ChainSettings bad = s;
+  bad.gate = std::numeric_limits<float>::quiet_NaN();
+  bad.bypass = true;
+  bad.order = all_orders[0];
+  bad.tessik.off = true;
+  ChainSettings bad_module = s;
+  bad_module.helvane.mix = 200.0f;
+  bad_module.source = Source::Midi;
+
+  std::vector<Frame> a, b;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (i == 5000) {
+      EXPECT_EQ(refused.set_settings(bad).error(), "invalid settings");
+      EXPECT_EQ(refused.set_settings(bad_module).error(), "setting out of range");
+    }
+    a.push_back(reference.process_sample(in[i]));
+    b.push_back(refused.process_sample(in[i]));
+  }
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(refused.record_delay, reference.record_delay);
+}
+
+TEST(ChainSettingsApply, ReapplyingTheSameRecordEveryBlockChangesNothing) {
+  const auto in = tone(20000, 48000.0f);
+  ChainSettings s;
+  s.helvane.gains[2] = 9.0f;
+  s.tessik.level_jitter = 4.0f;
+  Chain once = make_chain(48000.0f);
+  Chain every_block = make_chain(48000.0f);
+  ASSERT_TRUE(once.set_settings(s).ok());
+  std::vector<Frame> a, b;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (i % 64 == 0) {
+      ASSERT_TRUE(every_block.set_settings(s).ok());
+    }
+    a.push_back(once.process_sample(in[i]));
+    b.push_back(every_block.process_sample(in[i]));
+  }
+  EXPECT_EQ(a, b);
+}
+
+TEST(ChainSettingsApply, OverwritesTheModuleCopiesWithTheSharedFields) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  s.gate = -30.0f;
+  s.pitch = {true, Scale::Major, 40};
+  s.source = Source::Note;
+  s.grisk.threshold = -50.0f;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  for (const auto* m : {&chain.settings.helvane.threshold, &chain.settings.grisk.threshold,
+                        &chain.settings.tessik.threshold})
+    EXPECT_EQ(*m, -30.0f);
+  EXPECT_EQ(chain.settings.grisk.pitch, s.pitch);
+  EXPECT_EQ(chain.settings.tessik.source, Source::Note);
+  EXPECT_EQ(chain.tracker.threshold_db, -30.0f);
+  EXPECT_EQ(chain.tracker.source, Source::Note);
+  EXPECT_TRUE(chain.tracker.legato_stamp);
+}
+
+TEST(ChainInput, ANonFiniteSampleDoesNotSilenceTheStrip) {
+  Chain chain = make_chain(48000.0f);
+  ASSERT_TRUE(chain.set_settings(ChainSettings{}).ok());
+  auto in = tone(30000, 48000.0f);
+  in[10000] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  const auto out = run(chain, in);
+  float peak = 0.0f;
+  for (std::size_t i = 25000; i < out.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(out[i].left) && std::isfinite(out[i].right)) << i;
+    peak = std::max(peak, std::fabs(out[i].left));
+  }
+  EXPECT_GT(peak, 0.05f);
+}
+
+TEST(ChainInput, MonoDetectsTheLeftInputAndWritesNoRightOutput) {
+  Chain mono = make_chain(48000.0f, 1);
+  Chain stereo = make_chain(48000.0f, 2);
+  ASSERT_TRUE(mono.set_settings(ChainSettings{}).ok());
+  ASSERT_TRUE(stereo.set_settings(ChainSettings{}).ok());
+  const auto in = tone(12000, 48000.0f);
+  for (const Frame& f : in) {
+    EXPECT_EQ(mono.process_sample(f).right, 0.0f);
+    EXPECT_EQ(mono.record_ring[mono.record_write].mono, f.left);
+    (void)stereo.process_sample(f);
+    EXPECT_EQ(stereo.record_ring[stereo.record_write].mono, (f.left + f.right) * 0.5f);
+  }
+}
+
+// The sample index at which each module's view first shows a valid note.
+std::array<std::int64_t, 3> first_valid_note(const Order& order) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  s.order = order;
+  s.source = Source::Midi;
+  EXPECT_TRUE(chain.set_settings(s).ok());
+  chain.note_on(45);
+  std::array<std::int64_t, 3> first{-1, -1, -1};
+  const auto in = tone(chain.latency() + 2000, 48000.0f);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    (void)chain.process_sample(in[i]);
+    const ChainSnapshot snap = chain.snapshot();
+    const bool valid[3] = {snap.helvane.note_valid, snap.grisk.note_valid, snap.tessik.note_valid};
+    for (int m = 0; m < 3; ++m)
+      if (valid[m] && first[m] < 0) first[m] = static_cast<std::int64_t>(i);
+  }
+  return first;
+}
+
+TEST(ChainEventAlignment, EachModuleGetsTheNoteWithTheAudioItBelongsTo) {
+  // Latencies at 48 kHz: Helvane 0, Grisk 37, Tessik 201. A module's reaction
+  // to the note may lag the event by a fixed amount of its own, so compare the
+  // first valid note of each module across orders against the delay its slot adds.
+  const std::array<std::int64_t, 3> latency = {0, 37, 201};
+  std::array<std::int64_t, 3> base{};
+  for (std::size_t o = 0; o < all_orders.size(); ++o) {
+    const Order& order = all_orders[o];
+    const auto first = first_valid_note(order);
+    std::int64_t before = 0;
+    for (const Stage stage : order) {
+      const auto m = static_cast<std::size_t>(stage);
+      ASSERT_GE(first[m], 0) << "module " << m << " never saw the note";
+      const std::int64_t own = first[m] - before;
+      if (o == 0) base[m] = own;
+      EXPECT_EQ(own, base[m]) << "order " << o << " module " << m;
+      before += latency[m];
+    }
+  }
+  // Helvane reacts at once: in the default order it sees the note the moment the
+  // note leaves the lookahead.
+  Chain chain = make_chain(48000.0f);
+  EXPECT_EQ(base[0], static_cast<std::int64_t>(chain.tracker.lookahead));
+}
+
+TEST(ChainRealTime, ProcessingSettingsResetAndSnapshotsDoNotAllocate) {
+  Chain chain = make_chain(48000.0f);
+  const auto in = tone(6000, 48000.0f);
+  ChainSettings s;
+  const test::AllocationScope scope;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (i % 64 == 0) {
+      s.order = all_orders[(i / 64) % 6];
+      (void)chain.set_settings(s);
+    }
+    if (i == 3000) chain.note_on(50);
+    (void)chain.process_sample(in[i]);
+    if (i % 1600 == 0) (void)chain.snapshot();
+  }
+  chain.reset();
+  EXPECT_EQ(scope.allocations(), 0u);
+}
+
+}  // namespace
+}  // namespace vorlix
