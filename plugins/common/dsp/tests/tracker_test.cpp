@@ -939,8 +939,10 @@ TEST(TrackerStep, ReportsStartsAndMovesLikeTheEventStep) {
 }
 
 TEST(TrackerRealTime, NoStepQueueConfigureOrResetAllocates) {
+  const std::uint64_t at_start = test::allocation_count();
   Tracker t = Tracker::create(rate_48k, default_tracker_config);
   TrackerWithDelay td = Tracker::create_with_delay(rate_48k, default_tracker_config);
+  ASSERT_GT(test::allocation_count(), at_start);  // the counter sees creation
   float slot = 0.0f;
   std::uint64_t starts = 0;
   std::uint64_t events = 0;
