@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/build.sh
 
-ctest --preset linux -j "$(nproc)"
+ctest --preset linux -j "$(nproc)" --timeout 600
 
 # The Windows tests run under wine, headless, in a prefix of their own.
 export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -15,4 +15,4 @@ mkdir -p "$WINEPREFIX"
 wineboot -i </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1 || true  # keep one server alive: each test start is then fast
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-ctest --preset windows -j "$(nproc)"
+ctest --preset windows -j "$(nproc)" --timeout 900

@@ -4,34 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-
-void* counted(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "common/dsp/tests/alloc_count.h"
 
 namespace vorlix {
 namespace {
@@ -48,7 +21,7 @@ TEST(GriskRealTime, NothingAllocatesAfterCreate) {
     GriskSettings bad = s;
     bad.push_at = 0;
 
-    const std::size_t before = allocations.load();
+    const std::uint64_t before = test::allocation_count();
     std::size_t refused = 0;
     for (Curve curve : {Curve::Soft, Curve::Hard, Curve::Fold, Curve::Tube}) {
       s.curve = curve;
@@ -67,7 +40,7 @@ TEST(GriskRealTime, NothingAllocatesAfterCreate) {
       (void)view;
       p.reset();
     }
-    EXPECT_EQ(allocations.load(), before) << channels << " channels";
+    EXPECT_EQ(test::allocation_count(), before) << channels << " channels";
     EXPECT_EQ(refused, 4u);
   }
 }

@@ -1,47 +1,10 @@
-// Shows that nothing after create allocates, by counting every operator new
-// made while a test has the counter armed.
+// Shows that nothing after create allocates, by counting every operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
+#include "common/dsp/tests/alloc_count.h"
 #include "helvane/core/processor.h"
-
-namespace {
-
-std::atomic<bool> armed{false};
-std::atomic<long> allocations{0};
-
-void* counted_alloc(std::size_t size) {
-  if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return counted_alloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return counted_alloc(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorlix {
 namespace {
@@ -60,8 +23,7 @@ TEST(HelvaneRealTime, NothingAfterCreateAllocates) {
     HelvaneSettings bad = s;
     bad.harmonics = 40;
 
-    allocations = 0;
-    armed = true;
+    std::uint64_t start = test::allocation_count();
     const bool accepted = p.set_settings(s).ok();
     const bool refused = !p.set_settings(bad).ok();
     float sum = 0.0f;
@@ -78,13 +40,11 @@ TEST(HelvaneRealTime, NothingAfterCreateAllocates) {
     p.reset();
     s.off = true;
     const bool accepted_after_reset = p.set_settings(s).ok();
-    armed = false;
 
-    EXPECT_EQ(allocations.load(), 0);
-    armed = true;
+    EXPECT_EQ(test::allocation_count() - start, 0u);
+    start = test::allocation_count();
     ::operator delete(::operator new(16));
-    armed = false;
-    EXPECT_EQ(allocations.load(), 1) << "the counter sees allocations";
+    EXPECT_EQ(test::allocation_count() - start, 1u) << "the counter sees allocations";
     EXPECT_TRUE(accepted && refused && accepted_after_reset);
     EXPECT_TRUE(std::isfinite(sum));
     EXPECT_GT(view.f0, 0.0f);

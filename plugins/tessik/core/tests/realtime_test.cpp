@@ -1,46 +1,16 @@
 // Every operation after create runs on the audio thread: none may allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "common/dsp/tests/alloc_count.h"
 #include "tessik/core/tests/harness.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-void* counted_alloc(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc(size); }
-void* operator new[](std::size_t size) { return counted_alloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorlix {
 namespace {
 
 TEST(TessikRealTime, NothingAfterCreateAllocates) {
-  const long before_create = allocations.load();
+  const std::uint64_t before_create = test::allocation_count();
   TessikProcessor p = tessik_test::make_processor(48000.0f, 2);
-  EXPECT_GT(allocations.load(), before_create);  // the counter sees the rings
+  EXPECT_GT(test::allocation_count(), before_create);  // the counter sees the rings
 
   TessikSettings s = TessikSettings::defaults();
   s.level_jitter = 6.0f;
@@ -49,7 +19,7 @@ TEST(TessikRealTime, NothingAfterCreateAllocates) {
   TessikSettings bad = s;
   bad.steps = 0;
 
-  const long before = allocations.load();
+  const std::uint64_t before = test::allocation_count();
   EXPECT_TRUE(p.set_settings(s));
   EXPECT_FALSE(p.set_settings(bad));
   p.observe_input(0.5f);
@@ -67,7 +37,7 @@ TEST(TessikRealTime, NothingAfterCreateAllocates) {
   TessikProcessor moved = std::move(p);
   EXPECT_TRUE(moved.set_settings(s));
   (void)moved.process({x, x}, false, false);
-  EXPECT_EQ(allocations.load(), before);
+  EXPECT_EQ(test::allocation_count(), before);
 }
 
 }  // namespace
