@@ -56,56 +56,6 @@ void fir_store(OversamplerStage& stage, float x) noexcept {
   stage.history[stage.newest + n] = x;
 }
 
-// Pushes the K inputs x[0..K) in order and gives, for each k whose bit is set
-// in Needed, the output fir_push would have given right after x[k]. Each
-// output is summed in the same order as fir_push, so the results are the
-// same bit for bit; running the K independent sums side by side only keeps
-// the adder busy instead of waiting for one long chain of additions.
-template <std::size_t K, unsigned Needed>
-void fir_push_block(OversamplerStage& stage, const std::array<float, K>& x, std::array<float, K>& y) noexcept {
-  const std::size_t n = stage.taps.size();
-  if (n < K) {
-    for (std::size_t k = 0; k < K; ++k) {
-      if (Needed & (1u << k)) {
-        y[k] = fir_push(stage, x[k]);
-      } else {
-        fir_store(stage, x[k]);
-      }
-    }
-    return;
-  }
-  // The K - 1 oldest inputs that the pushes overwrite but the earlier outputs
-  // still read: dropped[i] is at position n + i of the newest-first sequence
-  // of inputs once all K are in.
-  std::array<float, K> dropped{};
-  {
-    const float* before = stage.history.data() + stage.newest;
-    for (std::size_t i = 0; i + 1 < K; ++i) dropped[i] = before[n - K + i];
-  }
-  for (std::size_t k = 0; k < K; ++k) fir_store(stage, x[k]);
-  const float* h = stage.history.data() + stage.newest;  // newest first
-  const float* taps = stage.taps.data();
-  // The output after x[k] sees the sequence shifted by K - 1 - k.
-  std::array<float, K> acc{};
-  const std::size_t body = n - (K - 1);
-  for (std::size_t j = 0; j < body; ++j) {
-    for (std::size_t k = 0; k < K; ++k) {
-      if (Needed & (1u << k)) acc[k] += taps[j] * h[j + (K - 1 - k)];
-    }
-  }
-  for (std::size_t j = body; j < n; ++j) {
-    for (std::size_t k = 0; k < K; ++k) {
-      if (Needed & (1u << k)) {
-        const std::size_t e = j + (K - 1 - k);
-        acc[k] += taps[j] * (e < n ? h[e] : dropped[e - n]);
-      }
-    }
-  }
-  for (std::size_t k = 0; k < K; ++k) {
-    if (Needed & (1u << k)) y[k] = acc[k];
-  }
-}
-
 }  // namespace
 
 std::vector<float> design_halfband_fir(std::uint32_t c) {
@@ -150,24 +100,26 @@ void Oversampler::reset() noexcept {
 }
 
 std::array<float, 4> Oversampler::upsample(float x) noexcept {
-  // Each stage doubles the rate: an input, then an inserted zero.
-  std::array<float, 2> y{};
-  fir_push_block<2, 0b11>(up1, {x, 0.0f}, y);
-  std::array<float, 4> z{};
-  fir_push_block<4, 0b1111>(up2, {y[0], 0.0f, y[1], 0.0f}, z);
+  const float y0 = fir_push(up1, x);
+  const float y1 = fir_push(up1, 0.0f);
+  const float z0 = fir_push(up2, y0);
+  const float z1 = fir_push(up2, 0.0f);
+  const float z2 = fir_push(up2, y1);
+  const float z3 = fir_push(up2, 0.0f);
   // Holding back the last two high-rate samples adds half an input sample of
   // delay, which makes the whole path's delay a whole number of samples.
-  const std::array<float, 4> out{carry[0], carry[1], z[0], z[1]};
-  carry = {z[2], z[3]};
+  const std::array<float, 4> out{carry[0], carry[1], z0, z1};
+  carry = {z2, z3};
   return out;
 }
 
 float Oversampler::downsample(const std::array<float, 4>& s) noexcept {
-  // Each stage halves the rate: only the outputs after every second input are kept.
-  std::array<float, 4> d{};
-  fir_push_block<4, 0b0101>(down1, s, d);
-  const float y = fir_push(down2, d[0]);
-  fir_store(down2, d[2]);
+  const float d0 = fir_push(down1, s[0]);
+  fir_store(down1, s[1]);
+  const float d1 = fir_push(down1, s[2]);
+  fir_store(down1, s[3]);
+  const float y = fir_push(down2, d0);
+  fir_store(down2, d1);
   return y;
 }
 

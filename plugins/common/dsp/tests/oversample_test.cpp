@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -175,58 +174,6 @@ TEST(OversamplerDesign, StagesAreSymmetricHalfBandsWithTheirSums) {
   EXPECT_NEAR(raw[31], 0.5f, 1e-6f);
   // The Kaiser window at its edge is 1 / I0(9).
   EXPECT_NEAR(raw[0], (-1.0f / (31.0f * 3.1415927f)) / 1093.588f, 1e-9f);
-}
-
-// The round trip written out stage by stage with fir_push, one input at a time.
-struct ReferencePath {
-  Oversampler o = Oversampler::create();
-
-  std::array<float, 4> up(float x) {
-    const float y0 = fir_push(o.up1, x);
-    const float y1 = fir_push(o.up1, 0.0f);
-    const float z0 = fir_push(o.up2, y0);
-    const float z1 = fir_push(o.up2, 0.0f);
-    const float z2 = fir_push(o.up2, y1);
-    const float z3 = fir_push(o.up2, 0.0f);
-    const std::array<float, 4> w{o.carry[0], o.carry[1], z0, z1};
-    o.carry = {z2, z3};
-    return w;
-  }
-  float down(const std::array<float, 4>& s) {
-    const float d0 = fir_push(o.down1, s[0]);
-    (void)fir_push(o.down1, s[1]);
-    const float d1 = fir_push(o.down1, s[2]);
-    (void)fir_push(o.down1, s[3]);
-    const float y = fir_push(o.down2, d0);
-    (void)fir_push(o.down2, d1);
-    return y;
-  }
-};
-
-// Every history wraps many times over; a nonlinearity between the halves
-// makes the way down see content the way up did not produce.
-TEST(OversamplerDesign, MatchesTheStageByStagePathBitForBit) {
-  const unsigned seed = 1234;
-  SCOPED_TRACE("SEED=" + std::to_string(seed));
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  Oversampler o = Oversampler::create();
-  ReferencePath ref;
-  for (int i = 0; i < 3000; ++i) {
-    if (i == 1700) {
-      o.reset();
-      ref.o.reset();
-    }
-    const float x = u(rng);
-    std::array<float, 4> a = o.upsample(x);
-    std::array<float, 4> b = ref.up(x);
-    ASSERT_EQ(a, b) << i;
-    for (float& s : a) s = std::tanh(3.0f * s);
-    for (float& s : b) s = std::tanh(3.0f * s);
-    ASSERT_EQ(o.downsample(a), ref.down(b)) << i;
-    ASSERT_EQ(o.up2.newest, ref.o.up2.newest);
-    ASSERT_EQ(o.down1.history, ref.o.down1.history);
-  }
 }
 
 TEST(OversamplerRealTime, ProcessingAndResetDoNotAllocate) {
