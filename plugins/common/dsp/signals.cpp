@@ -56,8 +56,7 @@ struct Noise {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    constexpr float two_pow_minus_32 = 2.3283064e-10f;
-    return (static_cast<float>(x) * two_pow_minus_32) * 2.0f - 1.0f;
+    return (static_cast<float>(x) * 0x1p-32f) * 2.0f - 1.0f;
   }
 };
 
