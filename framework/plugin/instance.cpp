@@ -225,8 +225,8 @@ struct Glue {
     return true;
   }
   static void params_flush(const clap_plugin* p, const clap_input_events* in,
-                           const clap_output_events*) {
-    if (Instance* s = self(p)) s->flush(in);
+                           const clap_output_events* out) {
+    if (Instance* s = self(p)) s->flush(in, out);
   }
 
   // clap.state
@@ -323,6 +323,8 @@ bool Instance::init() {
   access.thread_check = host_extension<clap_host_thread_check>(host_, CLAP_EXT_THREAD_CHECK);
   plugin_->host_ = access;
   params_ = ParamTable(plugin_->list_params());
+  editor_.attach(params_, host_, access.params, &processing_);
+  plugin_->editor_ = &editor_;
   state_.store(State::Initialized);
   return true;
 }
@@ -361,12 +363,14 @@ bool Instance::start_processing() {
     plugin_->reset();
   }
   state_.store(State::Processing);
+  processing_.store(true, std::memory_order_release);
   return true;
 }
 
 void Instance::stop_processing() {
   if (state_.load() != State::Processing) return;
   state_.store(State::Active);
+  processing_.store(false, std::memory_order_release);
 }
 
 void Instance::reset() {
@@ -418,15 +422,21 @@ clap_process_status Instance::process(const clap_process* p) {
                 AudioBuffer buffer{std::span<float* const>(piece.data(), count), end - start};
                 status = plugin_->process(buffer, notes);
               });
+  // The editor's changes reach the host after the block.
+  editor_.drain(p->out_events);
   return to_clap(status);
 }
 
-void Instance::flush(const clap_input_events* in) {
-  if (in == nullptr || in->size == nullptr || in->get == nullptr) return;
-  const std::uint32_t n = in->size(in);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    apply_param_event(params_, checked_event(in->get(in, i), sizeof(clap_event_header)));
+void Instance::flush(const clap_input_events* in, const clap_output_events* out) {
+  // The host flushes only while not processing; the queue has one consumer.
+  if (is_processing()) return;
+  if (in != nullptr && in->size != nullptr && in->get != nullptr) {
+    const std::uint32_t n = in->size(in);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      apply_param_event(params_, checked_event(in->get(in, i), sizeof(clap_event_header)));
+    }
   }
+  editor_.drain(out);
 }
 
 const void* Instance::extension(const char* id) {

@@ -51,7 +51,7 @@ class Instance {
   void reset();
   clap_process_status process(const clap_process* process);
   const void* extension(const char* id);
-  void flush(const clap_input_events* in);
+  void flush(const clap_input_events* in, const clap_output_events* out);
 
   friend struct Glue;
 
@@ -64,6 +64,8 @@ class Instance {
   std::unique_ptr<Plugin> plugin_;
   ParamTable params_;
   std::atomic<State> state_{State::Created};
+  std::atomic<bool> processing_{false};
+  EditorContext editor_;
   std::uint32_t layout_index_ = 0;
   std::uint32_t latency_ = 0;
   bool latency_reported_ = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/clap/clap.h"
+#include "framework/plugin/gestures.h"
 #include "framework/plugin/param.h"
 
 namespace vorlix::framework {
@@ -155,10 +156,14 @@ class Plugin {
 
   // The host, valid from init on.
   [[nodiscard]] const HostAccess& host() const noexcept { return host_; }
+  // The editor's begin/set/end road to the host, valid from init on (main
+  // thread only).
+  [[nodiscard]] EditorContext& editor_context() noexcept { return *editor_; }
 
  private:
   friend class Instance;
   HostAccess host_{};
+  EditorContext* editor_ = nullptr;
 };
 
 // Everything the framework needs to offer one plug-in.
