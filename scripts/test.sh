@@ -13,6 +13,6 @@ export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscor
 unset DISPLAY
 mkdir -p "$WINEPREFIX"
 wineboot -i </dev/null >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # keep one server alive: each test start is then fast
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 ctest --preset windows -j "$(nproc)"
