@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Checks a built plug-in's symbol table: clap_entry must be the only export,
 # and a Windows DLL may import only DLLs that ship with Windows.
 #   cmake -DBINARY=<file> -DKIND=pe -DOBJDUMP=<x86_64-w64-mingw32-objdump> -P check_binary.cmake
