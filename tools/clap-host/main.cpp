@@ -1,4 +1,5 @@
 // clap-host: prints what a CLAP plug-in declares and renders audio through it, from the command line.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -44,16 +45,25 @@ constexpr const char* usage = R"(usage: clap-host <command> <plugin.clap> [argum
 
 PARAM is a numeric id or a parameter id text. JSON goes to standard output.)";
 
-struct Failure {
-  std::string message;
-};
+// Exit codes: 0 success, 1 the plug-in refused a conversion, 2 a usage or host error.
+constexpr int exit_refused = 1;
+constexpr int exit_error = 2;
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "clap-host: %s\n", message.c_str());
+  return exit_error;
+}
+
+// Texts from a plug-in may not be valid UTF-8; they are printed with replacement characters.
+void print(const json& value, int indent = 2) {
+  std::printf("%s\n", value.dump(indent, ' ', false, json::error_handler_t::replace).c_str());
+}
 
 template <class T>
-T parse_number(std::string_view text, const char* what) {
+std::optional<T> parse_number(std::string_view text) {
   T value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size())
-    throw Failure{std::string("bad ") + what + ": " + std::string(text)};
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -168,9 +178,11 @@ json params_json(Instance& instance) {
   return out;
 }
 
-// The synthesised or loaded input, interleaved for the plug-in's channel count.
-std::vector<float> make_input(const std::optional<vorlix::dsp::WavData>& file, std::string_view kind, double freq_hz,
-                              double level_db, double seconds, double rate_hz, uint32_t channels) {
+// The synthesised or loaded input, interleaved for the plug-in's channel count;
+// empty when the signal kind is unknown.
+std::optional<std::vector<float>> make_input(const std::optional<vorlix::dsp::WavData>& file, std::string_view kind,
+                                             double freq_hz, double level_db, double seconds, double rate_hz,
+                                             uint32_t channels) {
   std::vector<float> out;
   if (file) {
     const uint32_t file_channels = file->channels == 0 ? 1 : file->channels;
@@ -181,8 +193,9 @@ std::vector<float> make_input(const std::optional<vorlix::dsp::WavData>& file, s
         out[i * channels + c] = file->samples[i * file_channels + std::min(c, file_channels - 1)];
     return out;
   }
+  if (kind != "sine" && kind != "saw" && kind != "impulse" && kind != "silence") return std::nullopt;
   const double gain = std::pow(10.0, level_db / 20.0);
-  const auto frames = static_cast<std::size_t>(std::max(0.0, std::round(seconds * rate_hz)));
+  const auto frames = static_cast<std::size_t>(std::clamp(std::round(seconds * rate_hz), 0.0, 1e9));
   out.resize(frames * channels);
   for (std::size_t i = 0; i < frames; ++i) {
     const double phase = std::fmod(static_cast<double>(i) * freq_hz / rate_hz, 1.0);
@@ -190,11 +203,22 @@ std::vector<float> make_input(const std::optional<vorlix::dsp::WavData>& file, s
     if (kind == "sine") s = std::sin(2.0 * std::numbers::pi * phase);
     else if (kind == "saw") s = 2.0 * phase - 1.0;
     else if (kind == "impulse") s = i == 0 ? 1.0 : 0.0;
-    else if (kind == "silence") s = 0.0;
-    else throw Failure{"unknown signal " + std::string(kind)};
     for (uint32_t c = 0; c < channels; ++c) out[i * channels + c] = static_cast<float>(s * gain);
   }
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> buffer(65536);
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;)
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return bytes;
 }
 
 int run_process(Instance& instance, const std::vector<std::string_view>& args) {
@@ -208,136 +232,161 @@ int run_process(Instance& instance, const std::vector<std::string_view>& args) {
   vorlix::host::EventList events;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    auto next = [&]() -> std::string_view {
-      if (i + 1 >= args.size()) throw Failure{std::string(arg) + " needs a value"};
-      return args[++i];
-    };
-    if (arg == "--out") out_path = next();
-    else if (arg == "--in") {
-      const std::string path(next());
-      std::FILE* f = std::fopen(path.c_str(), "rb");
-      if (f == nullptr) throw Failure{"cannot open " + path};
-      std::vector<std::uint8_t> bytes;
-      std::uint8_t buffer[65536];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-      std::fclose(f);
-      auto wav = vorlix::dsp::read_wav(bytes);
-      if (!wav) throw Failure{path + ": " + std::string(wav.error())};
+    const bool has_value = i + 1 < args.size();
+    const std::string_view value = has_value ? args[i + 1] : std::string_view{};
+    if (arg == "--mono") {
+      mono = true;
+      continue;
+    }
+    if (!has_value) return fail(std::string(arg) + " needs a value");
+    ++i;
+    const std::string bad = "bad value for " + std::string(arg) + ": " + std::string(value);
+    if (arg == "--out") {
+      out_path = value;
+    } else if (arg == "--in") {
+      const std::string path(value);
+      const auto bytes = read_file(path);
+      if (!bytes) return fail("cannot read " + path);
+      auto wav = vorlix::dsp::read_wav(*bytes);
+      if (!wav) return fail(path + ": " + std::string(wav.error()));
       file = std::move(wav.value());
-    } else if (arg == "--signal") signal = next();
-    else if (arg == "--freq") freq_hz = parse_number<double>(next(), "frequency");
-    else if (arg == "--level") level_db = parse_number<double>(next(), "level");
-    else if (arg == "--seconds") seconds = parse_number<double>(next(), "length");
-    else if (arg == "--rate") rate_hz = parse_number<double>(next(), "rate");
-    else if (arg == "--block") block = parse_number<uint32_t>(next(), "block");
-    else if (arg == "--mono") mono = true;
-    else if (arg == "--note" || arg == "--note-off") {
-      const auto parts = split(next(), ':');
-      if (parts.size() < 2 || parts.size() > 3) throw Failure{"note needs FRAME:KEY[:VEL]"};
-      const auto frame = parse_number<std::uint64_t>(parts[0], "frame");
-      const auto key = parse_number<int16_t>(parts[1], "key");
-      const double velocity = parts.size() == 3 ? parse_number<double>(parts[2], "velocity") : 0.8;
-      if (arg == "--note") events.note_on(frame, key, velocity);
-      else events.note_off(frame, key, velocity);
+    } else if (arg == "--signal") {
+      signal = value;
+    } else if (arg == "--freq" || arg == "--level" || arg == "--seconds" || arg == "--rate") {
+      const auto number = parse_number<double>(value);
+      if (!number || !std::isfinite(*number)) return fail(bad);
+      if (arg == "--freq") freq_hz = *number;
+      else if (arg == "--level") level_db = *number;
+      else if (arg == "--seconds") seconds = *number;
+      else rate_hz = *number;
+    } else if (arg == "--block") {
+      const auto number = parse_number<uint32_t>(value);
+      if (!number || *number == 0) return fail(bad);
+      block = *number;
+    } else if (arg == "--note" || arg == "--note-off") {
+      const auto parts = split(value, ':');
+      if (parts.size() < 2 || parts.size() > 3) return fail(bad);
+      const auto frame = parse_number<std::uint64_t>(parts[0]);
+      const auto key = parse_number<int16_t>(parts[1]);
+      const auto velocity = parts.size() == 3 ? parse_number<double>(parts[2]) : std::optional<double>(0.8);
+      if (!frame || !key || !velocity) return fail(bad);
+      if (arg == "--note") events.note_on(*frame, *key, *velocity);
+      else events.note_off(*frame, *key, *velocity);
     } else if (arg == "--midi") {
-      const auto parts = split(next(), ':');
-      if (parts.size() != 4) throw Failure{"midi needs FRAME:B0:B1:B2"};
-      events.midi(parse_number<std::uint64_t>(parts[0], "frame"),
-                  {parse_number<std::uint8_t>(parts[1], "byte"), parse_number<std::uint8_t>(parts[2], "byte"),
-                   parse_number<std::uint8_t>(parts[3], "byte")});
+      const auto parts = split(value, ':');
+      if (parts.size() != 4) return fail(bad);
+      const auto frame = parse_number<std::uint64_t>(parts[0]);
+      const auto b0 = parse_number<std::uint8_t>(parts[1]);
+      const auto b1 = parse_number<std::uint8_t>(parts[2]);
+      const auto b2 = parse_number<std::uint8_t>(parts[3]);
+      if (!frame || !b0 || !b1 || !b2) return fail(bad);
+      events.midi(*frame, {*b0, *b1, *b2});
     } else if (arg == "--param") {
-      const auto parts = split(next(), ':');
-      if (parts.size() != 3) throw Failure{"param needs FRAME:PARAM:VALUE"};
-      events.param_value(parse_number<std::uint64_t>(parts[0], "frame"), param_of(parts[1]),
-                         parse_number<double>(parts[2], "value"));
-    } else throw Failure{"unknown option " + std::string(arg)};
+      const auto parts = split(value, ':');
+      if (parts.size() != 3) return fail(bad);
+      const auto frame = parse_number<std::uint64_t>(parts[0]);
+      const auto number = parse_number<double>(parts[2]);
+      if (!frame || !number) return fail(bad);
+      events.param_value(*frame, param_of(parts[1]), *number);
+    } else {
+      return fail("unknown option " + std::string(arg));
+    }
   }
-  if (out_path.empty()) throw Failure{"process needs --out"};
-  if (block == 0) throw Failure{"block must be at least 1"};
+  if (out_path.empty()) return fail("process needs --out");
 
-  uint32_t channels = 2;
   if (mono) {
     const auto configs = instance.audio_ports_configs();
     const auto it = std::find_if(configs.begin(), configs.end(), [](const clap_audio_ports_config& c) {
       return c.has_main_input && c.main_input_channel_count == 1;
     });
-    if (it == configs.end() || !instance.select_audio_ports_config(it->id)) throw Failure{"no mono configuration"};
+    if (it == configs.end() || !instance.select_audio_ports_config(it->id)) return fail("no mono configuration");
   }
+  uint32_t channels = 2;
   const auto inputs = instance.audio_ports(true);
   if (!inputs.empty()) channels = inputs.front().channel_count;
+  if (channels == 0) return fail("the plug-in's main input has no channels");
   const double rate = rate_hz.value_or(file ? file->sample_rate : 48000.0);
+  if (!(rate > 0.0)) return fail("the sample rate must be positive");
 
+  auto input = make_input(file, signal, freq_hz, level_db, seconds, rate, channels);
+  if (!input) return fail("unknown signal " + std::string(signal));
   vorlix::host::RenderRequest request;
   request.sample_rate = rate;
   request.channels = channels;
   request.blocks = {block};
-  request.input = make_input(file, signal, freq_hz, level_db, seconds, rate, channels);
+  request.input = std::move(*input);
   request.events = events;
   const auto result = vorlix::host::render(instance, request);
-  if (!result.ok) throw Failure{result.error};
+  if (!result.ok) return fail(result.error);
 
-  vorlix::dsp::WavData wav{.samples = result.output,
-                           .sample_rate = static_cast<uint32_t>(std::lround(rate)),
-                           .channels = static_cast<uint16_t>(channels)};
+  const vorlix::dsp::WavData wav{.samples = result.output,
+                                 .sample_rate = static_cast<uint32_t>(std::clamp(std::round(rate), 1.0, 4e9)),
+                                 .channels = static_cast<uint16_t>(std::min<uint32_t>(channels, UINT16_MAX))};
   if (const std::error_code ec = vorlix::dsp::write_wav_file(out_path, wav))
-    throw Failure{"cannot write " + out_path + ": " + ec.message()};
-  json statuses = json::array();
-  for (const auto s : result.statuses) statuses.push_back(s);
+    return fail("cannot write " + out_path + ": " + ec.message());
+  // Blocks per returned status.
+  json statuses = json::object();
+  for (const auto s : result.statuses) {
+    static constexpr const char* names[] = {"error", "continue", "continue_if_not_quiet", "tail", "sleep"};
+    const std::string name = s >= 0 && s <= CLAP_PROCESS_SLEEP ? names[s] : std::to_string(s);
+    statuses[name] = statuses.value(name, 0) + 1;
+  }
   json out_events = json::array();
   for (std::size_t i = 0; i < result.out_events.size(); ++i)
     out_events.push_back({{"time", result.out_events.time(i)}, {"type", result.out_events.at(i).type}});
-  std::printf("%s\n", json{{"frames", result.output.size() / channels},
-                           {"channels", channels},
-                           {"sample_rate", rate},
-                           {"latency", instance.latency() ? json(*instance.latency()) : json(nullptr)},
-                           {"tail", instance.tail() ? json(*instance.tail()) : json(nullptr)},
-                           {"statuses", statuses},
-                           {"out_events", out_events}}
-                          .dump(2)
-                          .c_str());
+  const auto latency = instance.latency();
+  const auto tail = instance.tail();
+  print({{"frames", result.output.size() / channels},
+         {"channels", channels},
+         {"sample_rate", rate},
+         {"latency", latency ? json(*latency) : json(nullptr)},
+         {"tail", tail ? json(*tail) : json(nullptr)},
+         {"statuses", statuses},
+         {"out_events", out_events}});
   return 0;
 }
 
 int run(const std::vector<std::string_view>& args) {
-  if (args.size() < 2) throw Failure{usage};
+  if (args.size() < 2) return fail(usage);
   const std::string_view command = args[0];
   std::string error;
   auto library = Library::load(std::string(args[1]), error);
-  if (!library) throw Failure{error};
+  if (!library) return fail(error);
   const std::vector<std::string_view> rest(args.begin() + 2, args.end());
 
   if (command == "descriptor") {
     json out = json::array();
     for (const auto* d : library->descriptors()) out.push_back(d != nullptr ? descriptor_json(*d) : json(nullptr));
-    std::printf("%s\n", out.dump(2).c_str());
+    print(out);
     return 0;
   }
   auto instance = Instance::create(library, "", error);
-  if (!instance) throw Failure{error};
+  if (!instance) return fail(error);
   instance->calls().echo_log = true;
   if (command == "extensions") {
     json out = json::array();
     for (const char* id : vorlix::host::known_extension_ids())
       if (instance->extension(id) != nullptr) out.push_back(id);
-    std::printf("%s\n", out.dump(2).c_str());
+    print(out);
   } else if (command == "ports") {
-    std::printf("%s\n", ports_json(*instance).dump(2).c_str());
+    print(ports_json(*instance));
   } else if (command == "params") {
-    std::printf("%s\n", params_json(*instance).dump(2).c_str());
+    print(params_json(*instance));
   } else if (command == "value-to-text") {
-    if (rest.size() != 2) throw Failure{"value-to-text needs PARAM VALUE"};
-    const auto text = instance->value_to_text(param_of(rest[0]), parse_number<double>(rest[1], "value"));
-    std::printf("%s\n", (text ? json(*text) : json(nullptr)).dump().c_str());
-    return text ? 0 : 1;
+    const auto value = rest.size() == 2 ? parse_number<double>(rest[1]) : std::nullopt;
+    if (!value) return fail("value-to-text needs PARAM VALUE");
+    const auto text = instance->value_to_text(param_of(rest[0]), *value);
+    print(text ? json(*text) : json(nullptr), -1);
+    return text ? 0 : exit_refused;
   } else if (command == "text-to-value") {
-    if (rest.size() != 2) throw Failure{"text-to-value needs PARAM TEXT"};
+    if (rest.size() != 2) return fail("text-to-value needs PARAM TEXT");
     const auto value = instance->text_to_value(param_of(rest[0]), std::string(rest[1]));
-    std::printf("%s\n", (value ? json(*value) : json(nullptr)).dump().c_str());
-    return value ? 0 : 1;
+    print(value ? json(*value) : json(nullptr), -1);
+    return value ? 0 : exit_refused;
   } else if (command == "process") {
     return run_process(*instance, rest);
   } else {
-    throw Failure{usage};
+    return fail(usage);
   }
   return 0;
 }
@@ -346,13 +395,5 @@ int run(const std::vector<std::string_view>& args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  try {
-    return run(args);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "clap-host: %s\n", failure.message.c_str());
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "clap-host: %s\n", e.what());
-    return 2;
-  }
+  return run(args);
 }
