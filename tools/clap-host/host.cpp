@@ -7,6 +7,8 @@
 #include <thread>
 
 #ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -240,7 +242,8 @@ const clap_event_header& EventList::at(std::size_t index) const noexcept {
 void EventList::push(std::uint64_t time, const clap_event_header& event) {
   Stored stored{};
   stored.time = time;
-  const std::size_t n = std::min<std::size_t>(event.size, max_event_bytes);
+  // The header is always there, whatever its size field claims.
+  const std::size_t n = std::clamp<std::size_t>(event.size, sizeof(clap_event_header), max_event_bytes);
   std::memcpy(stored.bytes.data(), &event, n);
   auto* header = reinterpret_cast<clap_event_header*>(stored.bytes.data());
   header->size = static_cast<uint32_t>(n);

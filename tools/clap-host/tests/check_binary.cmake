@@ -54,7 +54,9 @@ elseif(KIND STREQUAL "elf")
     # "<address> <type> <name>"; absolute symbols (A) name version nodes, not code or data.
     if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) (.+)$")
       if(NOT CMAKE_MATCH_1 STREQUAL "A")
-        list(APPEND exports "${CMAKE_MATCH_2}")
+        # A version script may tag the name ("clap_entry@@VORLIX_1").
+        string(REGEX REPLACE "@.*$" "" name "${CMAKE_MATCH_2}")
+        list(APPEND exports "${name}")
       endif()
     endif()
   endforeach()
