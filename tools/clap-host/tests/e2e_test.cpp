@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <string_view>
@@ -391,6 +392,27 @@ TEST_F(VorlixPlugin, ReadsTypedTextsAndRefusesTheRest) {
   }
   // Conversions never change a value, accepted or refused.
   for (const auto& p : before) EXPECT_EQ(instance_->param_value(p.id), p.default_value) << p.name;
+}
+
+TEST_F(VorlixPlugin, HostEventsStoreClampedValuesAndRefuseNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  RenderRequest request;
+  request.input.assign(2 * 256, 0.0f);
+  request.events.param_value(0, param_id_of("gate"), 0.25);
+  request.events.param_value(10, param_id_of("helvane_harmonics"), 5.4);  // to the nearest step
+  request.events.param_value(20, param_id_of("order"), 7);                 // past the last order
+  request.events.param_value(30, param_id_of("tessik_tone"), -1.0);
+  request.events.param_value(40, param_id_of("bypass"), nan);
+  request.events.param_value(50, param_id_of("grisk_drive"), std::numeric_limits<double>::infinity());
+  request.events.param_value(60, 0x7FFF1234u, 0.5);  // no such parameter
+  const RenderResult result = render(*instance_, request);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(instance_->param_value(param_id_of("gate")), 0.25);
+  EXPECT_EQ(instance_->param_value(param_id_of("helvane_harmonics")), 5.0);
+  EXPECT_EQ(instance_->param_value(param_id_of("order")), 5.0);
+  EXPECT_EQ(instance_->param_value(param_id_of("tessik_tone")), 0.0);
+  EXPECT_EQ(instance_->param_value(param_id_of("bypass")), 0.0);
+  EXPECT_EQ(instance_->param_value(param_id_of("grisk_drive")), 1.0);
 }
 
 TEST_F(VorlixPlugin, StateRoundTripsThroughShortStreams) {
