@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -467,6 +468,52 @@ TEST_F(VorlixPlugin, ProcessesStereoAndMonoInPlace) {
     for (const float s : result.output) ASSERT_TRUE(std::isfinite(s));
     ASSERT_TRUE(instance->latency());
   }
+}
+
+// Notes and transport changes land on their samples, so how the host cuts the
+// run into blocks must not change a single output sample.
+TEST_F(VorlixPlugin, OutputDoesNotDependOnBlockLengths) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> random_blocks(23);
+  for (auto& b : random_blocks) b = std::uniform_int_distribution<uint32_t>(1, 1024)(rng);
+
+  RenderRequest request;
+  const std::size_t frames = 48000;
+  request.input.resize(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float phase = static_cast<float>(i % 436) / 436.0f;  // a saw near 110 Hz
+    request.input[i * 2] = 0.3f * (2.0f * phase - 1.0f);
+    request.input[i * 2 + 1] = 0.2f * (2.0f * phase - 1.0f);
+  }
+  request.events.note_on(700, 45, 0.9);
+  request.events.midi(9000, {0x80, 45, 0});
+  request.events.midi(9001, {0x90, 52, 100});
+  clap_event_transport transport{};
+  transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+  transport.tempo = 120.0;
+  request.events.transport(20000, transport);
+  request.events.note_choke(30000, 52);
+
+  std::vector<std::vector<float>> outputs;
+  for (const auto& blocks : {std::vector<uint32_t>{1024}, random_blocks, std::vector<uint32_t>{1, 3, 64}}) {
+    std::string error;
+    auto instance = Instance::create(library_, "com.stelmar.vorlix", error);
+    ASSERT_TRUE(instance) << error;
+    EventList midi_source;
+    midi_source.param_value(0, param_id_of("source"), 1);
+    OutputEvents ignored;
+    instance->flush_params(midi_source, ignored);
+    ASSERT_TRUE(instance->activate(48000.0, 1, 1024));
+    RenderRequest cut = request;
+    cut.blocks = blocks;
+    const RenderResult result = render(*instance, cut);
+    ASSERT_TRUE(result.ok) << result.error;
+    outputs.push_back(result.output);
+  }
+  EXPECT_EQ(outputs[1], outputs[0]);
+  EXPECT_EQ(outputs[2], outputs[0]);
 }
 
 }  // namespace
