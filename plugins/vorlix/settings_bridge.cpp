@@ -44,7 +44,9 @@ Source read_source(const Param& p) noexcept {
   }
 }
 
-Seed read_seed(const Param& p) noexcept { return p.index() == 1 ? Seed::Free : Seed::SameEveryNote; }
+Seed read_seed(const Param& p) noexcept {
+  return p.index() == 1 ? Seed::Free : Seed::SameEveryNote;
+}
 
 }  // namespace
 

@@ -102,7 +102,8 @@ TEST(PersistedFieldTexts, EveryFiniteValueReadsBackBitForBit) {
     const auto pattern_back = read_pattern(pattern_text(pattern));
     ASSERT_TRUE(gains_back && pattern_back);
     for (std::size_t i = 0; i < gains.size(); ++i) {
-      ASSERT_EQ(std::bit_cast<std::uint32_t>((*gains_back)[i]), std::bit_cast<std::uint32_t>(gains[i]))
+      ASSERT_EQ(std::bit_cast<std::uint32_t>((*gains_back)[i]),
+                std::bit_cast<std::uint32_t>(gains[i]))
           << helvane_gains_text(gains);
     }
     ASSERT_EQ(*pattern_back, pattern);
