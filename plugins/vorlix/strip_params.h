@@ -13,6 +13,7 @@
 
 #include "common/dsp/types.h"
 #include "framework/plugin/param.h"
+#include "vorlix/persisted.h"
 
 namespace vorlix {
 
@@ -172,6 +173,8 @@ struct StripParams {
   HelvaneParams helvane;
   GriskParams grisk;
   TessikParams tessik;
+  // The editor size, the Helvane drawn gains and the Tessik pattern.
+  PersistedFields fields;
 };
 
 inline constexpr std::size_t strip_param_count = 42;

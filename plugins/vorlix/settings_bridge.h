@@ -1,0 +1,49 @@
+// From parameters to processing: the one road by which the host parameters
+// and the two lock-guarded persisted fields become a complete ChainSettings.
+//
+// The record is not validated here; whoever applies it decides. On the audio
+// thread nothing here waits or allocates: each persisted array is only tried,
+// and the caller's last-read copy stands in when the attempt gives up.
+#pragma once
+
+#include <array>
+
+#include "common/dsp/settings.h"
+#include "common/dsp/types.h"
+#include "vorlix/persisted.h"
+#include "vorlix/strip_params.h"
+
+namespace vorlix {
+
+// Drawn gains reach the chain within -24..+12 dB, step levels within -24..0
+// dB; a value that is not finite becomes 0 dB.
+inline constexpr float helvane_gain_min_db = -24.0f;
+inline constexpr float helvane_gain_max_db = 12.0f;
+inline constexpr float tessik_level_min_db = -24.0f;
+inline constexpr float tessik_level_max_db = 0.0f;
+
+[[nodiscard]] HelvaneGains sanitize_helvane_gains(const HelvaneGains& gains) noexcept;
+[[nodiscard]] std::array<float, tessik_step_count> sanitize_tessik_levels(
+    const std::array<float, tessik_step_count>& levels) noexcept;
+
+// The shared note settings of the pitch group: the note clamped to 12..72, a
+// key-lock index past the list read as Off.
+[[nodiscard]] Pitch read_pitch(const PitchParams& pitch) noexcept;
+
+// The whole record from the current parameter values; a persisted array that
+// cannot be read at once (or sits behind a broken lock) comes from fallback.
+// Never waits, never allocates: safe on the audio thread.
+[[nodiscard]] ChainSettings settings_from_params(const StripParams& params,
+                                                 const PersistedArrays& fallback) noexcept;
+
+// Both persisted arrays under blocking read locks, unsanitised; defaults for
+// a field behind a broken lock. Main thread only (the editor's fallback).
+[[nodiscard]] PersistedArrays read_persisted_arrays(const StripParams& params) noexcept;
+
+// settings_from_params with last_read as fallback, then last_read := the
+// sanitised arrays of the result, so a later fallback never brings back a
+// value the chain would refuse.
+[[nodiscard]] ChainSettings refresh_settings(const StripParams& params,
+                                             PersistedArrays& last_read) noexcept;
+
+}  // namespace vorlix
