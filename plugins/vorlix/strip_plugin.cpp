@@ -1,25 +1,104 @@
-// The plug-in object: parameter set and audio pass-through.
+// The plug-in instance: activation, reset and block processing.
 #include "vorlix/strip_plugin.h"
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "common/dsp/numeric.h"
+#include "vorlix/settings_bridge.h"
 
 namespace vorlix {
 
-StripPlugin::StripPlugin() : params(std::make_shared<StripParams>()) {}
+StripPlugin::StripPlugin()
+    : params(std::make_shared<StripParams>()), snapshot_queue(std::make_shared<SnapshotQueue>()) {}
 
 framework::ParamList StripPlugin::list_params() { return params->list_params(); }
 
-bool StripPlugin::initialize(const framework::AudioLayout& layout,
-                             const framework::BufferConfig&, framework::InitContext& context) {
-  if (layout.channels < 1 || layout.channels > 2) return false;
-  context.set_latency(0);
+bool StripPlugin::initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
+                             framework::InitContext& context) {
+  auto created = Chain::create(config.sample_rate, layout.channels);
+  if (!created) return false;
+  Chain next = std::move(created).value();
+  // The refresh updates last_read even when the new chain then refuses the
+  // record; the previous chain stays either way.
+  const ChainSettings settings = refresh_settings(*params, last_read);
+  if (!next.set_settings(settings)) return false;
+
+  context.set_latency(next.latency());
+  snapshot_interval = dsp::saturate_cast<std::uint64_t>(config.sample_rate / snapshots_per_second);
+  chain.emplace(std::move(next));
   return true;
 }
 
-void StripPlugin::reset() noexcept {}
+void StripPlugin::reset() noexcept {
+  if (chain) chain->reset();
+  held_keys_.reset();
+  snapshot_counter = 0;
+}
 
-framework::ProcessStatus StripPlugin::process(const framework::AudioBuffer&,
-                                              framework::NoteEvents&) noexcept {
-  // The framework has already placed the input in the output channels.
-  return framework::ProcessStatus::Normal;
+std::uint32_t StripPlugin::tail_samples() const noexcept {
+  // Once a chain exists every block keeps the host processing through silence.
+  return chain ? static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) : 0;
+}
+
+void StripPlugin::deliver(const framework::NoteEvent& event) noexcept {
+  const bool note_on = event.kind == framework::NoteKind::On && event.velocity > 0.0f;  // NaN is off
+  if (event.key >= 0 && event.key <= 127) {
+    const auto key = static_cast<std::uint8_t>(event.key);
+    if (note_on) {
+      held_keys_.set(key);
+      chain->note_on(key);
+    } else {
+      held_keys_.reset(key);
+      chain->note_off(key);
+    }
+    return;
+  }
+  // Any key (-1) in a note off or choke releases every key still on; other
+  // keys outside 0..127 are not notes.
+  if (event.key == -1 && !note_on && event.kind != framework::NoteKind::On) {
+    for (std::size_t key = 0; key < held_keys_.size(); ++key) {
+      if (held_keys_.test(key)) chain->note_off(static_cast<std::uint8_t>(key));
+    }
+    held_keys_.reset();
+  }
+}
+
+framework::ProcessStatus StripPlugin::process(const framework::AudioBuffer& buffer,
+                                              framework::NoteEvents& notes) noexcept {
+  const ChainSettings settings = refresh_settings(*params, last_read);
+  if (!chain || buffer.channels.empty()) return framework::ProcessStatus::Normal;
+  (void)chain->set_settings(settings);  // a refused record keeps the previous settings
+
+  float* left = buffer.channels[0];
+  float* right = buffer.channels.size() > 1 ? buffer.channels[1] : nullptr;
+  const bool stereo_chain = chain->channels == 2;
+  std::optional<framework::NoteEvent> event = notes.next();
+  for (std::uint32_t i = 0; i < buffer.frames; ++i) {
+    while (event && event->timing <= i) {
+      deliver(*event);
+      event = notes.next();
+    }
+    const Frame in{left[i], stereo_chain && right ? right[i] : 0.0f};
+    const Frame out = chain->process_sample(in);
+    left[i] = out.left;
+    if (right) right[i] = out.right;
+
+    if (++snapshot_counter >= snapshot_interval) {
+      snapshot_queue->push(chain->snapshot());
+      snapshot_counter = 0;
+    }
+  }
+  return framework::ProcessStatus::KeepAlive;
+}
+
+std::map<std::string, std::string> StripPlugin::save_persisted_fields() {
+  return vorlix::save_persisted_fields(params->fields);
+}
+
+void StripPlugin::load_persisted_fields(const std::map<std::string, std::string>& fields) {
+  vorlix::load_persisted_fields(params->fields, fields);
 }
 
 }  // namespace vorlix

@@ -1,13 +1,26 @@
-// The plug-in object the framework drives. Until the chain is wired in it
-// passes the audio through untouched and reports normal processing.
+// The plug-in object the framework drives: it owns the chain once an
+// activation has succeeded, rebuilds the chain settings from the parameters
+// every block, plays the host's notes at their sample, processes in place and
+// hands display snapshots to the editor about thirty times a second.
 #pragma once
 
+#include <bitset>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "framework/plugin/plugin.h"
+#include "vorlix/core/chain.h"
+#include "vorlix/core/snapshot_queue.h"
+#include "vorlix/persisted.h"
 #include "vorlix/strip_params.h"
 
 namespace vorlix {
+
+using SnapshotQueue = DropOldestQueue<ChainSnapshot>;
+
+inline constexpr std::uint64_t default_snapshot_interval = 1600;
+inline constexpr float snapshots_per_second = 30.0f;
 
 class StripPlugin final : public framework::Plugin {
  public:
@@ -19,9 +32,28 @@ class StripPlugin final : public framework::Plugin {
   void reset() noexcept override;
   framework::ProcessStatus process(const framework::AudioBuffer& buffer,
                                    framework::NoteEvents& notes) noexcept override;
+  [[nodiscard]] std::uint32_t tail_samples() const noexcept override;
+  std::map<std::string, std::string> save_persisted_fields() override;
+  void load_persisted_fields(const std::map<std::string, std::string>& fields) override;
 
-  // Shared with the framework's table and, later, the editor.
+  // The processing engine; absent until the first successful activation.
+  std::optional<Chain> chain;
+  // The arrays of the last settings refresh: the fallback while a persisted
+  // field is being written.
+  PersistedArrays last_read = PersistedArrays::defaults();
+  // Shared with the framework's table and the editor.
   std::shared_ptr<StripParams> params;
+  // The audio thread pushes, the editor pops.
+  std::shared_ptr<SnapshotQueue> snapshot_queue;
+  std::uint64_t snapshot_counter = 0;
+  std::uint64_t snapshot_interval = default_snapshot_interval;
+
+ private:
+  void deliver(const framework::NoteEvent& event) noexcept;
+
+  // Keys the host has switched on and not yet off, so a note off or choke for
+  // any key (-1) can release each of them.
+  std::bitset<128> held_keys_;
 };
 
 }  // namespace vorlix

@@ -127,7 +127,9 @@ TEST_F(StripInstance, LayoutsNotePortAndParameters) {
   }
 }
 
-TEST_F(StripInstance, PassesAudioThroughBeforeTheChainExists) {
+TEST_F(StripInstance, KeepsTheHostProcessingOnceActive) {
+  const auto* tail = ext<clap_plugin_tail>(plugin, CLAP_EXT_TAIL);
+  EXPECT_EQ(tail->get(plugin), 0u);
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 16));
   ASSERT_TRUE(plugin->start_processing(plugin));
   std::array<float, 3> in_l{0.5f, -0.25f, 1.0f}, in_r{0.1f, 0.2f, 0.3f}, out_l{}, out_r{};
@@ -135,11 +137,11 @@ TEST_F(StripInstance, PassesAudioThroughBeforeTheChainExists) {
   clap_audio_buffer in{in_ch.data(), nullptr, 2, 0, 0};
   clap_audio_buffer out{out_ch.data(), nullptr, 2, 0, 0};
   clap_process proc{-1, 3, nullptr, &in, &out, 1, 1, nullptr, nullptr};
-  EXPECT_EQ(plugin->process(plugin, &proc), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
-  EXPECT_EQ(out_l, in_l);
-  EXPECT_EQ(out_r, in_r);
-  const auto* tail = ext<clap_plugin_tail>(plugin, CLAP_EXT_TAIL);
-  EXPECT_EQ(tail->get(plugin), 0u);
+  EXPECT_EQ(plugin->process(plugin, &proc), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(out_l, (std::array<float, 3>{}));  // still inside the latency
+  EXPECT_EQ(tail->get(plugin), static_cast<std::uint32_t>(INT32_MAX));
+  const auto* latency = ext<clap_plugin_latency>(plugin, CLAP_EXT_LATENCY);
+  EXPECT_EQ(latency->get(plugin), 3462u);
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
 }
