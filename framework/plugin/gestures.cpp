@@ -42,7 +42,9 @@ const EditorContext::Known* EditorContext::find(const Param& param) const noexce
 }
 
 void EditorContext::push(const GestureEvent& event) {
-  queue_.try_push(event);
+  GestureEvent stamped = event;
+  stamped.epoch = epoch_.load(std::memory_order_acquire);
+  queue_.try_push(stamped);
   // Not processing: the host calls flush, which delivers the queue.
   const bool processing = processing_ && processing_->load(std::memory_order_acquire);
   if (!processing && host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
@@ -65,8 +67,10 @@ void EditorContext::end_set_parameter(const Param& param) {
 
 void EditorContext::drain(const clap_output_events* out) noexcept {
   GestureEvent e;
+  const std::uint32_t epoch = epoch_.load(std::memory_order_acquire);
   while (queue_.try_pop(e)) {
     if (out == nullptr || out->try_push == nullptr) continue;
+    if (e.kind == GestureKind::Value && e.epoch != epoch) continue;
     if (e.kind == GestureKind::Value) {
       clap_event_param_value v{};
       v.header = {sizeof v, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};

@@ -23,6 +23,7 @@ struct GestureEvent {
   clap_id id = CLAP_INVALID_ID;
   double host_value = 0.0;  // Value only, in host units
   Param* param = nullptr;   // the host's cookie
+  std::uint32_t epoch = 0;  // drop_pending_values() generation at the push
 };
 
 // One producer (the main thread) and one consumer (the audio thread, or the
@@ -60,6 +61,11 @@ class EditorContext {
   // dropped. Never allocates.
   void drain(const clap_output_events* out) noexcept;
 
+  // Values queued so far are not sent (gesture begins and ends still are, so
+  // the host sees every gesture closed): after a state load they would tell the
+  // host the values the load replaced. Main thread.
+  void drop_pending_values() noexcept { epoch_.fetch_add(1, std::memory_order_acq_rel); }
+
  private:
   struct Known {
     const Param* param;
@@ -73,6 +79,7 @@ class EditorContext {
   const clap_host_params* host_params_ = nullptr;
   const std::atomic<bool>* processing_ = nullptr;
   GestureQueue queue_;
+  std::atomic<std::uint32_t> epoch_{0};
 };
 
 }  // namespace vorlix::framework

@@ -340,12 +340,33 @@ bool Instance::activate(double sample_rate, std::uint32_t min_frames, std::uint3
     std::lock_guard guard(lock_);
     if (!plugin_->initialize(layout(), config, context)) return false;
   }
+  config_ = config;
   const bool changed = latency_reported_ && context.latency() != latency_;
   latency_ = context.latency();
   latency_reported_ = true;
   const HostAccess& h = plugin_->host();
   if (changed && h.latency && h.latency->changed) h.latency->changed(host_);
   state_.store(State::Active);
+  return true;
+}
+
+bool Instance::reactivate_after_load() {
+  if (!is_active()) return true;
+  InitContext context;
+  // Built outside the lock, so the audio thread never waits behind it.
+  if (!plugin_->prepare_reactivation(layout(), config_, context)) return false;
+  {
+    DenormalGuard denormals;
+    std::lock_guard guard(lock_);
+    plugin_->commit_reactivation();
+    plugin_->reset();
+  }
+  // The host may be told of a new latency only while it activates; outside
+  // activation it is asked to restart the plug-in instead.
+  if (context.latency() != latency_) {
+    latency_ = context.latency();
+    if (host_ && host_->request_restart) host_->request_restart(host_);
+  }
   return true;
 }
 

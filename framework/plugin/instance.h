@@ -37,6 +37,11 @@ class Instance {
 
   [[nodiscard]] static Instance* from(const clap_plugin* plugin) noexcept;
 
+  [[nodiscard]] EditorContext& editor() noexcept { return editor_; }
+  // After a state load: an active instance is re-activated with its last
+  // layout and configuration and reset. False when the plug-in refused.
+  bool reactivate_after_load();
+
  private:
   enum class State : std::uint8_t { Created, Initialized, Active, Processing };
 
@@ -67,6 +72,7 @@ class Instance {
   std::atomic<bool> processing_{false};
   EditorContext editor_;
   std::uint32_t layout_index_ = 0;
+  BufferConfig config_{};
   std::uint32_t latency_ = 0;
   bool latency_reported_ = false;
   std::mutex lock_;

@@ -134,6 +134,21 @@ class Plugin {
   virtual bool initialize(const AudioLayout& layout, const BufferConfig& config,
                           InitContext& context) = 0;
   virtual void deactivate() noexcept {}
+  // Re-activation after a state load, with the last layout and configuration.
+  // prepare runs on the main thread while the audio thread may still process,
+  // so it builds what it needs without touching what process uses; commit then
+  // swaps it in under the instance lock and must neither allocate nor fail. A
+  // plug-in that keeps nothing to rebuild leaves both as they are.
+  virtual bool prepare_reactivation(const AudioLayout& layout, const BufferConfig& config,
+                                    InitContext& context) {
+    (void)layout;
+    (void)config;
+    (void)context;
+    return true;
+  }
+  virtual void commit_reactivation() noexcept {}
+  // After a state load has been applied (main thread).
+  virtual void state_loaded() {}
   virtual void reset() noexcept = 0;
   virtual ProcessStatus process(const AudioBuffer& buffer, NoteEvents& notes) noexcept = 0;
 

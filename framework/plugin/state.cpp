@@ -201,9 +201,13 @@ bool load_state(Instance& instance, const clap_istream* stream) {
   std::map<std::string, std::string> fields;
   if (!apply_state_document(text, instance.params(), fields)) return false;
   instance.plugin().load_persisted_fields(fields);
+  instance.editor().drop_pending_values();
+  // A refused re-activation fails the load, but the restored values stay.
+  const bool reactivated = instance.reactivate_after_load();
   const HostAccess& host = instance.plugin().host();
   if (host.params && host.params->rescan) host.params->rescan(host.host, CLAP_PARAM_RESCAN_VALUES);
-  return true;
+  instance.plugin().state_loaded();
+  return reactivated;
 }
 
 }  // namespace vorlix::framework

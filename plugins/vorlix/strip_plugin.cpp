@@ -9,26 +9,72 @@
 #include "vorlix/settings_bridge.h"
 
 namespace vorlix {
+namespace {
+
+// The persisted arrays as a record carries them, after sanitising.
+PersistedArrays arrays_of(const ChainSettings& s) noexcept {
+  PersistedArrays a;
+  a.pattern.gains = s.tessik.levels;
+  a.pattern.grit = s.tessik.grit_flags;
+  a.gains = s.helvane.gains;
+  return a;
+}
+
+}  // namespace
 
 StripPlugin::StripPlugin()
     : params(std::make_shared<StripParams>()), snapshot_queue(std::make_shared<SnapshotQueue>()) {}
 
 framework::ParamList StripPlugin::list_params() { return params->list_params(); }
 
+std::optional<StripPlugin::Prepared> StripPlugin::prepare(const framework::AudioLayout& layout,
+                                                          const framework::BufferConfig& config,
+                                                          const ChainSettings& settings) {
+  auto created = Chain::create(config.sample_rate, layout.channels);
+  if (!created) return std::nullopt;
+  Prepared p{std::move(created).value(), arrays_of(settings),
+             dsp::saturate_cast<std::uint64_t>(config.sample_rate / snapshots_per_second), 0};
+  if (!p.chain.set_settings(settings)) return std::nullopt;
+  p.latency = p.chain.latency();
+  return p;
+}
+
 bool StripPlugin::initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
                              framework::InitContext& context) {
-  auto created = Chain::create(config.sample_rate, layout.channels);
-  if (!created) return false;
-  Chain next = std::move(created).value();
   // The refresh updates last_read even when the new chain then refuses the
   // record; the previous chain stays either way.
-  const ChainSettings settings = refresh_settings(*params, last_read);
-  if (!next.set_settings(settings)) return false;
-
-  context.set_latency(next.latency());
-  snapshot_interval = dsp::saturate_cast<std::uint64_t>(config.sample_rate / snapshots_per_second);
-  chain.emplace(std::move(next));
+  std::optional<Prepared> p = prepare(layout, config, refresh_settings(*params, last_read));
+  if (!p) return false;
+  context.set_latency(p->latency);
+  snapshot_interval = p->snapshot_interval;
+  chain.emplace(std::move(p->chain));
   return true;
+}
+
+bool StripPlugin::prepare_reactivation(const framework::AudioLayout& layout, const framework::BufferConfig& config,
+                                       framework::InitContext& context) {
+  // The audio thread may be processing with last_read meanwhile: the main
+  // thread reads the fields itself, waiting for a writer if need be.
+  pending_ = prepare(layout, config, settings_from_params(*params, read_persisted_arrays(*params)));
+  if (!pending_) return false;
+  context.set_latency(pending_->latency);
+  return true;
+}
+
+void StripPlugin::commit_reactivation() noexcept {
+  if (!pending_) return;
+  chain.emplace(std::move(pending_->chain));
+  last_read = pending_->arrays;
+  snapshot_interval = pending_->snapshot_interval;
+  pending_.reset();
+}
+
+void StripPlugin::state_loaded() {
+  const framework::HostAccess& h = host();
+  if (h.gui && h.gui->request_resize) {
+    const EditorSize size = params->fields.editor.load();
+    h.gui->request_resize(h.host, size.width, size.height);
+  }
 }
 
 void StripPlugin::reset() noexcept {

@@ -29,6 +29,10 @@ class StripPlugin final : public framework::Plugin {
   framework::ParamList list_params() override;
   bool initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
                   framework::InitContext& context) override;
+  bool prepare_reactivation(const framework::AudioLayout& layout, const framework::BufferConfig& config,
+                            framework::InitContext& context) override;
+  void commit_reactivation() noexcept override;
+  void state_loaded() override;
   void reset() noexcept override;
   framework::ProcessStatus process(const framework::AudioBuffer& buffer,
                                    framework::NoteEvents& notes) noexcept override;
@@ -49,7 +53,21 @@ class StripPlugin final : public framework::Plugin {
   std::uint64_t snapshot_interval = default_snapshot_interval;
 
  private:
+  // A chain built for the current parameters, with the arrays it read and its
+  // snapshot interval; absent when the sample rate or layout is refused or the
+  // chain refuses the settings.
+  struct Prepared {
+    Chain chain;
+    PersistedArrays arrays;
+    std::uint64_t snapshot_interval;
+    std::uint32_t latency;
+  };
+  [[nodiscard]] static std::optional<Prepared> prepare(const framework::AudioLayout& layout,
+                                                       const framework::BufferConfig& config,
+                                                       const ChainSettings& settings);
   void deliver(const framework::NoteEvent& event) noexcept;
+
+  std::optional<Prepared> pending_;
 
   // Keys the host has switched on and not yet off, so a note off or choke for
   // any key (-1) can release each of them.

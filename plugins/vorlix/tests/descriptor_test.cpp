@@ -184,5 +184,77 @@ TEST_F(StripInstance, StateSavesEveryParameterAndRestoresIt) {
   EXPECT_EQ(strip->params->tessik.tone.value(), 19.0f);
 }
 
+// Saves the instance's state into a string.
+std::string save(const clap_plugin* plugin) {
+  std::string bytes;
+  clap_ostream out{&bytes, [](const clap_ostream* s, const void* d, std::uint64_t n) {
+                     static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(d), n);
+                     return static_cast<std::int64_t>(n);
+                   }};
+  EXPECT_TRUE(ext<clap_plugin_state>(plugin, CLAP_EXT_STATE)->save(plugin, &out));
+  return bytes;
+}
+
+bool load(const clap_plugin* plugin, const std::string& bytes) {
+  struct Reader {
+    const std::string* bytes;
+    std::size_t at = 0;
+  } reader{&bytes};
+  clap_istream in{&reader, [](const clap_istream* s, void* d, std::uint64_t n) {
+                    auto* r = static_cast<Reader*>(s->ctx);
+                    const auto k = std::min<std::uint64_t>(n, r->bytes->size() - r->at);
+                    std::memcpy(d, r->bytes->data() + r->at, k);
+                    r->at += k;
+                    return static_cast<std::int64_t>(k);
+                  }};
+  return ext<clap_plugin_state>(plugin, CLAP_EXT_STATE)->load(plugin, &in);
+}
+
+TEST_F(StripInstance, ALoadReactivatesAnActiveInstanceWithTheRestoredSettings) {
+  auto* strip = static_cast<StripPlugin*>(framework::plugin_from(plugin));
+  strip->params->grisk.drive.set_value(30.0);
+  HelvaneGains gains{};
+  gains[2] = 9.0f;
+  ASSERT_TRUE(strip->params->fields.helvane_gains.write(gains));
+  const std::string saved = save(plugin);
+  strip->params->grisk.drive.set_value(6.0);
+  ASSERT_TRUE(strip->params->fields.helvane_gains.write(HelvaneGains{}));
+
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+  EXPECT_EQ(strip->chain->settings.grisk.drive, 6.0f);
+  strip->snapshot_counter = 100;
+
+  ASSERT_TRUE(load(plugin, saved));
+  // A fresh chain already carries the restored parameters and fields, and the
+  // instance was reset.
+  EXPECT_EQ(strip->chain->settings.grisk.drive, 30.0f);
+  EXPECT_EQ(strip->chain->settings.helvane.gains[2], 9.0f);
+  EXPECT_EQ(strip->last_read.gains[2], 9.0f);
+  EXPECT_EQ(strip->snapshot_counter, 0u);
+  EXPECT_EQ(ext<clap_plugin_latency>(plugin, CLAP_EXT_LATENCY)->get(plugin), 3462u);
+  plugin->stop_processing(plugin);
+  plugin->deactivate(plugin);
+}
+
+TEST_F(StripInstance, ALoadDropsEditorValuesTheHostHasNotSeen) {
+  auto* strip = static_cast<StripPlugin*>(framework::plugin_from(plugin));
+  const std::string saved = save(plugin);
+  auto& editor = strip->editor_context();
+  editor.begin_set_parameter(strip->params->gate);
+  editor.set_parameter_normalized(strip->params->gate, 1.0);
+  editor.end_set_parameter(strip->params->gate);
+  ASSERT_TRUE(load(plugin, saved));
+  EXPECT_EQ(strip->params->gate.value(), -42.0f);
+
+  std::vector<std::uint16_t> sent;
+  clap_output_events out{&sent, [](const clap_output_events* o, const clap_event_header* e) {
+                           static_cast<std::vector<std::uint16_t>*>(o->ctx)->push_back(e->type);
+                           return true;
+                         }};
+  ext<clap_plugin_params>(plugin, CLAP_EXT_PARAMS)->flush(plugin, nullptr, &out);
+  EXPECT_EQ(sent, (std::vector<std::uint16_t>{CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_GESTURE_END}));
+}
+
 }  // namespace
 }  // namespace vorlix
