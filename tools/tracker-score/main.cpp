@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     std::printf("%-12s %8s %10s %10s %8s %8s\n", "signal", "seconds", "extra/s", "starts/s", "wrong", "missed");
   }
   for (const dsp::TestSignal& signal : signals) {
-    const dsp::TrackerScore s = dsp::score_tracker(options->sample_rate, dsp::default_tracker_config, settings,
-                                                   signal.samples, signal.labels);
+    const dsp::TrackerScore s =
+        dsp::score_tracker(options->sample_rate, dsp::default_tracker_config, settings, signal.samples, signal.labels);
     const auto d = [](float x) { return static_cast<double>(x); };
     if (options->csv) {
       std::printf("%s,%.6g,%.6g,%.6g,%.6g,%.6g\n", signal.name.c_str(), d(s.seconds), d(s.extra_starts_per_second),

@@ -25,11 +25,8 @@ std::uint64_t expected_starts(std::span<const SampleLabel> labels) noexcept {
         }
         in_note = true;
         break;
-      case LabelKind::NoNote:
-        in_note = false;
-        break;
-      case LabelKind::Settling:
-        break;
+      case LabelKind::NoNote: in_note = false; break;
+      case LabelKind::Settling: break;
     }
   }
   return starts;
@@ -57,8 +54,7 @@ TrackerScore score_tracker(float sample_rate, const TrackerConfig& config, const
     const SampleLabel& label = labels[k];
     const bool sounding = tracker.has_note && (tracker.source != Source::Audio || tracker.sure);
     switch (label.kind) {
-      case LabelKind::Settling:
-        break;
+      case LabelKind::Settling: break;
       case LabelKind::NoNote:
         ++scored;
         if (sounding) ++wrong;

@@ -15,7 +15,7 @@ struct TrackerScore {
   float seconds = 0.0f;                  // signal length: samples / sample rate
   float extra_starts_per_second = 0.0f;  // starts beyond those the labels ask for; 0 without labels
   float starts_per_second = 0.0f;        // every start of the tracker
-  float wrong_fraction = 0.0f;   // scored samples with a note more than 0.5 semitone off, or one where none should sound
+  float wrong_fraction = 0.0f;  // scored samples with a note more than 0.5 semitone off, or one where none should sound
   float missed_fraction = 0.0f;  // scored samples without a note where one should sound
 };
 

@@ -34,7 +34,8 @@ HelvaneEngine::HelvaneEngine(dsp::TrackerWithDelay tracker_, HelvaneProcessor mo
 
 Result<HelvaneEngine> HelvaneEngine::create(float sample_rate, std::uint64_t channels) {
   // A count beyond 32 bits must not wrap into a valid one.
-  const auto narrow = static_cast<std::uint32_t>(std::min<std::uint64_t>(channels, std::numeric_limits<std::uint32_t>::max()));
+  const auto narrow =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(channels, std::numeric_limits<std::uint32_t>::max()));
   Result<HelvaneProcessor> module = HelvaneProcessor::create(sample_rate, narrow);
   if (!module) return Error{module.error()};
 

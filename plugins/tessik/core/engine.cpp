@@ -38,7 +38,7 @@ Result<TessikEngine> TessikEngine::create(float sample_rate, std::uint64_t chann
   if (!module) return Error{module.error()};
 
   TessikEngine engine(dsp::Tracker::create_with_delay(sample_rate, dsp::default_tracker_config),
-                     std::move(module).value(), channels);
+                      std::move(module).value(), channels);
   engine.tracker.tracker.configure(tracker_settings(TessikSettings::defaults()));
   return engine;
 }

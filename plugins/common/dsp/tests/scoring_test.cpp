@@ -81,8 +81,8 @@ TEST(TrackerScoreMidi, WithoutNotesEveryScoredSoundingLabelIsMissed) {
   const std::vector<Case> cases{
       {"one label per sample", labels, 500.0f / 700.0f},
       {"labels shorter than the signal", {labels.begin(), labels.begin() + 600}, 100.0f / 300.0f},
-      {"labels beyond the signal are not scored",
-       concat({labels, repeat(LabelKind::Sounding, 41.0f, 500)}), 500.0f / 700.0f},
+      {"labels beyond the signal are not scored", concat({labels, repeat(LabelKind::Sounding, 41.0f, 500)}),
+       500.0f / 700.0f},
       {"no labels", {}, 0.0f},
   };
   for (const Case& c : cases) {
