@@ -516,5 +516,60 @@ TEST_F(VorlixPlugin, OutputDoesNotDependOnBlockLengths) {
   EXPECT_EQ(outputs[2], outputs[0]);
 }
 
+TEST_F(VorlixPlugin, ReportsTheChainLatencyAtEachRateAndAnEndlessTail) {
+  struct Case {
+    double rate;
+    uint32_t latency;
+  };
+  for (const Case c : {Case{44100.0, 3183}, Case{48000.0, 3462}, Case{96000.0, 6886}}) {
+    SCOPED_TRACE(c.rate);
+    std::string error;
+    auto instance = Instance::create(library_, "com.stelmar.vorlix", error);
+    ASSERT_TRUE(instance) << error;
+    EXPECT_EQ(instance->tail(), 0u);  // nothing to ring before a chain exists
+    ASSERT_TRUE(instance->activate(c.rate, 1, 512));
+    EXPECT_EQ(instance->latency(), c.latency);
+    EXPECT_EQ(instance->tail(), static_cast<uint32_t>(INT32_MAX));
+  }
+}
+
+// With "bypass" on from the start, the strip is a pure delay of its latency,
+// in stereo and mono, with in-place and separate buffers, whatever the blocks.
+TEST_F(VorlixPlugin, BypassIsTheInputDelayedByExactlyTheLatency) {
+  for (const uint32_t channels : {2u, 1u}) {
+    for (const bool separate : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << channels << " channels, separate buffers " << separate);
+      std::string error;
+      auto instance = Instance::create(library_, "com.stelmar.vorlix", error);
+      ASSERT_TRUE(instance) << error;
+      const auto configs = instance->audio_ports_configs();
+      ASSERT_TRUE(instance->select_audio_ports_config(configs[channels == 2 ? 0 : 1].id));
+      EventList bypass;
+      bypass.param_value(0, param_id_of("bypass"), 1);
+      OutputEvents ignored;
+      instance->flush_params(bypass, ignored);
+
+      RenderRequest request;
+      request.channels = channels;
+      request.blocks = {1, 511, 64, 1024, 3};
+      request.separate_buffers = separate;
+      const std::size_t frames = 12000;
+      std::mt19937 rng(7);
+      std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+      request.input.resize(frames * channels);
+      for (float& x : request.input) x = dist(rng);
+      const RenderResult result = render(*instance, request);
+      ASSERT_TRUE(result.ok) << result.error;
+      const uint32_t latency = instance->latency().value_or(0);
+      ASSERT_EQ(latency, 3462u);
+      for (std::size_t i = 0; i < frames * channels; ++i) {
+        const float expected = i < latency * channels ? 0.0f : request.input[i - latency * channels];
+        ASSERT_EQ(result.output[i], expected) << "sample " << i;
+      }
+      for (const clap_process_status status : result.statuses) EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorlix::host
