@@ -2,27 +2,11 @@
 // parameter, note and transport events and a queue of editor changes.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "common/dsp/tests/alloc_count.h"
 #include "framework/plugin/entry.h"
 #include "framework/plugin/instance.h"
 #include "framework/plugin/tests/fake_events.h"
 #include "framework/plugin/tests/fake_host.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vorlix::framework {
 namespace {
@@ -82,11 +66,10 @@ TEST(AudioThreadAllocations, ProcessAllocatesNothing) {
   c->editor_context().set_parameter_normalized(c->gain, 0.25);
   c->editor_context().end_set_parameter(c->gain);
 
-  counting = true;
+  const vorlix::test::AllocationScope scope;
   const clap_process_status status = plugin->process(plugin, &proc);
   plugin->reset(plugin);
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(scope.allocations(), 0u);
   EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
   EXPECT_EQ(c->notes, 2);
   EXPECT_EQ(sent.events.size(), 3u);

@@ -1,0 +1,116 @@
+// The instance's three threads at once: the host's audio thread processing
+// blocks, a main thread loading states over and over, and an editor writing
+// parameters and persisted fields back. Run under ThreadSanitizer (the tsan
+// preset) this shows the shared state is only touched through atomics, the
+// field locks and the instance lock.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/plugin/entry.h"
+#include "vorlix/descriptor.h"
+#include "vorlix/settings_bridge.h"
+#include "vorlix/strip_plugin.h"
+#include "vorlix/write_back.h"
+
+namespace vorlix {
+namespace {
+
+using Entry = framework::EntryGlue<&strip_definition>;
+
+const clap_host test_host{CLAP_VERSION, nullptr, "test", "test", "", "1",
+                          [](const clap_host*, const char*) -> const void* { return nullptr; },
+                          [](const clap_host*) {}, [](const clap_host*) {}, [](const clap_host*) {}};
+
+template <class T>
+const T* ext(const clap_plugin* p, const char* id) {
+  return static_cast<const T*>(p->get_extension(p, id));
+}
+
+std::string save(const clap_plugin* plugin) {
+  std::string bytes;
+  clap_ostream out{&bytes, [](const clap_ostream* s, const void* d, std::uint64_t n) {
+                     static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(d), n);
+                     return static_cast<std::int64_t>(n);
+                   }};
+  EXPECT_TRUE(ext<clap_plugin_state>(plugin, CLAP_EXT_STATE)->save(plugin, &out));
+  return bytes;
+}
+
+bool load(const clap_plugin* plugin, const std::string& bytes) {
+  struct Reader {
+    const std::string* bytes;
+    std::size_t at = 0;
+  } reader{&bytes};
+  clap_istream in{&reader, [](const clap_istream* s, void* d, std::uint64_t n) {
+                    auto* r = static_cast<Reader*>(s->ctx);
+                    const auto k = std::min<std::uint64_t>(n, r->bytes->size() - r->at);
+                    std::memcpy(d, r->bytes->data() + r->at, k);
+                    r->at += k;
+                    return static_cast<std::int64_t>(k);
+                  }};
+  return ext<clap_plugin_state>(plugin, CLAP_EXT_STATE)->load(plugin, &in);
+}
+
+TEST(StripThreads, ProcessingLoadingAndEditingRunTogether) {
+  ASSERT_TRUE(Entry::init(""));
+  const auto* factory = static_cast<const clap_plugin_factory*>(Entry::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin* plugin = factory->create_plugin(factory, &test_host, std::string(plugin_id).c_str());
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  auto* strip = static_cast<StripPlugin*>(framework::plugin_from(plugin));
+  const std::string state = save(plugin);
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    std::array<float, 256> l{}, r{};
+    std::array<float*, 2> ch{l.data(), r.data()};
+    clap_audio_buffer in{ch.data(), nullptr, 2, 0, 0};
+    clap_audio_buffer out{ch.data(), nullptr, 2, 0, 0};
+    clap_process proc{-1, 256, nullptr, &in, &out, 1, 1, nullptr, nullptr};
+    int n = 0;
+    while (!stop.load()) {
+      for (std::size_t i = 0; i < l.size(); ++i) l[i] = r[i] = 0.3f * std::sin(0.0144f * static_cast<float>(n++));
+      plugin->process(plugin, &proc);
+      blocks.fetch_add(1);
+    }
+  });
+  std::thread loader([&] {
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(load(plugin, state));
+  });
+  std::thread editor([&] {
+    FrameworkEditContext context(strip->editor_context());
+    GestureFlags open{};
+    for (int frame = 0; frame < 300; ++frame) {
+      const ChainSettings before = settings_from_params(*strip->params, read_persisted_arrays(*strip->params));
+      ChainSettings edited = before;
+      edited.grisk.drive = static_cast<float>(frame % 36);
+      edited.helvane.gains[frame % 32] = -3.0f;
+      edited.tessik.levels[frame % 16] = -6.0f;
+      write_back_edits(*strip->params, context, before, edited, frame % 10 != 9, open);
+      while (strip->snapshot_queue->try_pop()) {
+      }
+    }
+  });
+  loader.join();
+  editor.join();
+  while (blocks.load() < 50) std::this_thread::yield();
+  stop = true;
+  audio.join();
+  plugin->stop_processing(plugin);
+  plugin->deactivate(plugin);
+  plugin->destroy(plugin);
+  Entry::deinit();
+}
+
+}  // namespace
+}  // namespace vorlix
