@@ -160,7 +160,11 @@ void gradient_rect(ImDrawList& list, ImVec2 min, ImVec2 max, ImU32 top, ImU32 bo
 
 void panel_background() {
   ImGuiWindow& window = *ImGui::GetCurrentWindow();
+  // The window's own clip keeps half its padding free at the sides; the
+  // background covers the whole window.
+  window.DrawList->PushClipRect(window.Pos, window.Pos + window.Size, false);
   gradient_rect(*window.DrawList, window.Pos, window.Pos + window.Size, BACKGROUND_TOP, PANEL);
+  window.DrawList->PopClipRect();
 }
 
 }  // namespace vorlix::ui
