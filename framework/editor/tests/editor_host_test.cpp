@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/editor/tests/test_parent.h"
@@ -210,7 +214,28 @@ TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
 
 TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the Win32 window runs its own timer";
+  // The Win32 window runs its own 15 ms timer on the host's message loop.
+  TestHost host;
+  Rig rig(host.host());
+  TestParent parent(1040, 730);
+  EditorHost& e = rig.editor;
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_TRUE(e.show());
+  for (int i = 0; i < 200 && rig.updates < 3; ++i) {
+    Sleep(5);
+    parent.pump_messages();
+  }
+  EXPECT_GE(rig.updates, 3);
+  e.hide();
+  const int shown = rig.updates;
+  for (int i = 0; i < 20; ++i) {
+    Sleep(5);
+    parent.pump_messages();
+  }
+  EXPECT_EQ(rig.updates, shown) << "a hidden editor draws nothing";
+  e.destroy();
 #else
   TestHost host(true, true);
   Rig rig(host.host());
