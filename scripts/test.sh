@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
-"${xvfb[@]}" ctest --preset linux -j "$(nproc)"
+"${xvfb[@]}" ctest --preset linux -j "$(nproc)" --timeout 600
 
 # The Windows tests run under wine in a prefix of their own; wine's display
 # driver uses the virtual X server. The wine server is started first, with no
@@ -18,6 +18,6 @@ mkdir -p "$WINEPREFIX"
 "${xvfb[@]}" sh -c '
   wineboot -i </dev/null >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1
-  ctest --preset windows -j "$(nproc)"; rc=$?
+  ctest --preset windows -j "$(nproc)" --timeout 900; rc=$?
   wineserver -k >/dev/null 2>&1 || true
   exit $rc'

@@ -1,0 +1,96 @@
+// The host's events: the parameter table they address, their checks, and the
+// splitting of a block at transport changes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "framework/clap/clap.h"
+#include "framework/plugin/param.h"
+#include "framework/plugin/plugin.h"
+
+namespace vorlix::framework {
+
+// The instance's parameters in host order with their numeric ids, and a
+// lookup by id that neither allocates nor hashes (a binary search over a
+// sorted copy), so the audio thread may use it. Two ids with one numeric id
+// are a fatal error.
+class ParamTable {
+ public:
+  ParamTable() = default;
+  explicit ParamTable(ParamList list);
+
+  [[nodiscard]] std::uint32_t size() const noexcept {
+    return static_cast<std::uint32_t>(rows_.size());
+  }
+  [[nodiscard]] const ParamEntry& entry(std::uint32_t index) const noexcept {
+    return rows_[index].entry;
+  }
+  [[nodiscard]] clap_id id(std::uint32_t index) const noexcept { return rows_[index].id; }
+  // The host index of a numeric id.
+  [[nodiscard]] std::optional<std::uint32_t> find(clap_id id) const noexcept;
+  [[nodiscard]] Param* param(clap_id id) const noexcept;
+  // The host index of a full id text.
+  [[nodiscard]] std::optional<std::uint32_t> find_text(std::string_view id) const noexcept;
+
+ private:
+  struct Row {
+    clap_id id;
+    ParamEntry entry;
+  };
+  struct Key {
+    clap_id id;
+    std::uint32_t index;
+  };
+  std::vector<Row> rows_;
+  std::vector<Key> sorted_;
+};
+
+// The event as a core event of at least `size` bytes, or null: null headers,
+// other spaces and events too small for their type are refused.
+[[nodiscard]] const clap_event_header* checked_event(const clap_event_header* header,
+                                                     std::uint32_t size) noexcept;
+
+// Applies a parameter value or modulation event; every other event, unknown
+// ids, per-note values and NaN are ignored. True when a value changed.
+bool apply_param_event(const ParamTable& params, const clap_event_header* header) noexcept;
+
+// A note on, off or choke of the CLAP dialect, or a MIDI note on or off
+// (velocity 0..1; a MIDI note on of velocity 0 stays a note on of velocity 0).
+// Everything else gives none. Timing is the event's time.
+[[nodiscard]] std::optional<NoteEvent> read_note_event(const clap_event_header* header) noexcept;
+
+// Walks one block: applies every parameter event, and calls
+// sub_block(start, end, notes) for each piece of the block between transport
+// events, with the note events of that piece (timings relative to start).
+// Parameter events apply before the piece that carries them is processed.
+// An event earlier than the piece it sits in counts from the piece's start.
+// A block of 0 frames gives one empty piece.
+template <class SubBlock>
+void split_block(const ParamTable& params, const clap_input_events* events, std::uint32_t frames,
+                 SubBlock&& sub_block) noexcept {
+  const std::uint32_t count =
+      (events && events->size && events->get) ? events->size(events) : 0;
+  std::uint32_t index = 0;
+  std::uint32_t start = 0;
+  do {
+    // Find the end of this piece: the first transport event after its start.
+    const std::uint32_t first = index;
+    std::uint32_t end = frames;
+    for (; index < count; ++index) {
+      const clap_event_header* e = checked_event(events->get(events, index),
+                                                 sizeof(clap_event_header));
+      if (e && e->type == CLAP_EVENT_TRANSPORT && e->time > start && e->time < frames) {
+        end = e->time;
+        break;
+      }
+      apply_param_event(params, e);
+    }
+    NoteEvents notes(events, first, index, start);
+    sub_block(start, end, notes);
+    start = end;
+  } while (start < frames);
+}
+
+}  // namespace vorlix::framework

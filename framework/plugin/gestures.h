@@ -1,0 +1,78 @@
+// The editor's road to the host: begin, set and end of a parameter change on
+// the main thread, queued without locks and sent to the host as gesture and
+// value events after the next audio block (or at the host's parameter flush
+// when it is not processing).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "framework/clap/clap.h"
+#include "framework/plugin/param.h"
+
+namespace vorlix::framework {
+
+class ParamTable;
+
+enum class GestureKind : std::uint8_t { Begin = 0, Value = 1, End = 2 };
+
+struct GestureEvent {
+  GestureKind kind = GestureKind::Value;
+  clap_id id = CLAP_INVALID_ID;
+  double host_value = 0.0;  // Value only, in host units
+  Param* param = nullptr;   // the host's cookie
+};
+
+// One producer (the main thread) and one consumer (the audio thread, or the
+// main thread's flush while the host is not processing; never both at once).
+// A full queue refuses the newest event.
+class GestureQueue {
+ public:
+  static constexpr std::size_t capacity = 1024;
+
+  bool try_push(const GestureEvent& event) noexcept;
+  bool try_pop(GestureEvent& event) noexcept;
+
+ private:
+  std::array<GestureEvent, capacity> slots_{};
+  std::atomic<std::size_t> head_{0};  // next to write
+  std::atomic<std::size_t> tail_{0};  // next to read
+};
+
+// What the editor calls, main thread only. Parameters it does not know are
+// ignored.
+class EditorContext {
+ public:
+  EditorContext() = default;
+  // Sets up the id lookup and the flush request; done by the framework at init.
+  void attach(const ParamTable& table, const clap_host* host, const clap_host_params* host_params,
+              const std::atomic<bool>* processing);
+
+  void begin_set_parameter(const Param& param);
+  // Stores the value at once (so the next frame starts from it) and queues
+  // it for the host; the normalised value is clamped into 0..1.
+  void set_parameter_normalized(Param& param, double normalized);
+  void end_set_parameter(const Param& param);
+
+  // Sends every queued event to the host's list; events it refuses are
+  // dropped. Never allocates.
+  void drain(const clap_output_events* out) noexcept;
+
+ private:
+  struct Known {
+    const Param* param;
+    clap_id id;
+  };
+  [[nodiscard]] const Known* find(const Param& param) const noexcept;
+  void push(const GestureEvent& event);
+
+  std::vector<Known> known_;
+  const clap_host* host_ = nullptr;
+  const clap_host_params* host_params_ = nullptr;
+  const std::atomic<bool>* processing_ = nullptr;
+  GestureQueue queue_;
+};
+
+}  // namespace vorlix::framework

@@ -1,0 +1,119 @@
+#include "framework/plugin/gestures.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "framework/plugin/entry.h"
+#include "framework/plugin/instance.h"
+#include "framework/plugin/tests/fake_host.h"
+
+namespace vorlix::framework {
+namespace {
+
+using namespace testing;
+
+class TwoParams final : public Plugin {
+ public:
+  Param drive = Param::make_float("Drive", 0.0f, 36.0f, 12.0f, " dB");
+  Param steps = Param::make_int("Steps", 1, 16, 4);
+  Param stranger = Param::make_bool("Not listed", false);
+  ParamList list_params() override { return {{"drive", &drive, ""}, {"steps", &steps, ""}}; }
+  bool initialize(const AudioLayout&, const BufferConfig&, InitContext&) override { return true; }
+  void reset() noexcept override {}
+  ProcessStatus process(const AudioBuffer&, NoteEvents&) noexcept override {
+    return ProcessStatus::Normal;
+  }
+};
+
+const PluginDefinition& two_params() {
+  static const PluginDefinition d{
+      DescriptorSpec{"org.example.two", "Two", "", std::nullopt, std::nullopt, std::nullopt, "1",
+                     "", {}},
+      {AudioLayout{2}},
+      std::nullopt,
+      [] { return std::unique_ptr<Plugin>(new TwoParams); }};
+  return d;
+}
+
+TEST(EditorGestures, ReachTheHostAfterTheBlockOrAtFlush) {
+  using Glue = EntryGlue<&two_params>;
+  const auto* factory =
+      static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, "org.example.two");
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  auto* two = static_cast<TwoParams*>(plugin_from(plugin));
+  EditorContext& editor = two->editor_context();
+  const auto* params = static_cast<const clap_plugin_params*>(
+      plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+
+  // Not processing: the host is asked to flush, and the flush delivers.
+  flush_requests = 0;
+  editor.begin_set_parameter(two->drive);
+  editor.set_parameter_normalized(two->drive, 0.5);
+  editor.set_parameter_normalized(two->drive, 7.0);  // clamped to the top
+  editor.end_set_parameter(two->drive);
+  editor.begin_set_parameter(two->stranger);  // not a listed parameter: ignored
+  EXPECT_EQ(flush_requests, 4);
+  EXPECT_EQ(two->drive.value(), 36.0f);  // stored at once
+  RecordingEvents out;
+  params->flush(plugin, nullptr, out.list());
+  ASSERT_EQ(out.events.size(), 4u);
+  const clap_id drive = param_id_hash("drive");
+  EXPECT_EQ(out.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.events[0].id, drive);
+  EXPECT_EQ(out.events[1].type, CLAP_EVENT_PARAM_VALUE);
+  EXPECT_EQ(out.events[1].value, 0.5);
+  EXPECT_EQ(out.events[2].value, 1.0);
+  EXPECT_EQ(out.events[3].type, CLAP_EVENT_PARAM_GESTURE_END);
+
+  // Processing: values leave with the next block, as exact step counts.
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+  flush_requests = 0;
+  editor.begin_set_parameter(two->steps);
+  editor.set_parameter_normalized(two->steps, 0.51);
+  editor.end_set_parameter(two->steps);
+  EXPECT_EQ(flush_requests, 0);
+  EXPECT_EQ(two->steps.int_value(), 9);
+  RecordingEvents block_out;
+  clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, block_out.list()};
+  plugin->process(plugin, &proc);
+  ASSERT_EQ(block_out.events.size(), 3u);
+  EXPECT_EQ(block_out.events[1].id, param_id_hash("steps"));
+  EXPECT_EQ(block_out.events[1].value, 8.0);
+  plugin->destroy(plugin);
+}
+
+TEST(GestureQueueOrder, KeptBetweenTwoThreadsAndFullRefusesTheNewest) {
+  GestureQueue queue;
+  for (std::size_t i = 0; i < GestureQueue::capacity; ++i) {
+    ASSERT_TRUE(queue.try_push({GestureKind::Value, 1, static_cast<double>(i), nullptr}));
+  }
+  EXPECT_FALSE(queue.try_push({GestureKind::Value, 1, -1.0, nullptr}));
+  GestureEvent e;
+  for (std::size_t i = 0; i < GestureQueue::capacity; ++i) {
+    ASSERT_TRUE(queue.try_pop(e));
+    ASSERT_EQ(e.host_value, static_cast<double>(i));
+  }
+  EXPECT_FALSE(queue.try_pop(e));
+
+  constexpr int total = 200000;
+  std::thread producer([&] {
+    for (int i = 0; i < total;) {
+      if (queue.try_push({GestureKind::Value, 1, static_cast<double>(i), nullptr})) ++i;
+    }
+  });
+  int expected = 0;
+  while (expected < total) {
+    if (queue.try_pop(e)) {
+      ASSERT_EQ(e.host_value, static_cast<double>(expected));
+      ++expected;
+    }
+  }
+  producer.join();
+}
+
+}  // namespace
+}  // namespace vorlix::framework
