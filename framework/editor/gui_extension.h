@@ -4,7 +4,7 @@
 // one static table serves every instance.
 #pragma once
 
-#include <cstring>
+#include <string_view>
 
 #include "framework/clap/ext/gui.h"
 #include "framework/editor/editor_host.h"
@@ -93,14 +93,18 @@ struct EditorExtensions {
 // that id. The timer and file-descriptor tables are answered on Linux only,
 // where the host drives the editor's X11 window through them.
 template <EditorLookup Lookup>
-const void* editor_extension(const char* id) noexcept {
-  if (id == nullptr) return nullptr;
-  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &EditorExtensions<Lookup>::gui;
+const void* editor_extension(std::string_view id) noexcept {
+  if (id == CLAP_EXT_GUI) return &EditorExtensions<Lookup>::gui;
 #if !defined(_WIN32)
-  if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &EditorExtensions<Lookup>::timer;
-  if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &EditorExtensions<Lookup>::fd;
+  if (id == CLAP_EXT_TIMER_SUPPORT) return &EditorExtensions<Lookup>::timer;
+  if (id == CLAP_EXT_POSIX_FD_SUPPORT) return &EditorExtensions<Lookup>::fd;
 #endif
   return nullptr;
+}
+
+template <EditorLookup Lookup>
+const void* editor_extension(const char* id) noexcept {
+  return id != nullptr ? editor_extension<Lookup>(std::string_view(id)) : nullptr;
 }
 
 }  // namespace vorlix::framework

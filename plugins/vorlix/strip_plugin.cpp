@@ -1,6 +1,10 @@
 // The plug-in object: parameter set and audio pass-through.
 #include "vorlix/strip_plugin.h"
 
+#if defined(VORLIX_WITH_EDITOR)
+#include "vorlix/editor.h"
+#endif
+
 namespace vorlix {
 
 StripPlugin::StripPlugin() : params(std::make_shared<StripParams>()) {}
@@ -21,5 +25,13 @@ framework::ProcessStatus StripPlugin::process(const framework::AudioBuffer&,
   // The framework has already placed the input in the output channels.
   return framework::ProcessStatus::Normal;
 }
+
+#if defined(VORLIX_WITH_EDITOR)
+const void* StripPlugin::extension(std::string_view id) noexcept {
+  const void* table = editor_extension(id);
+  if (table != nullptr && editor_ == nullptr) editor_ = create_editor_host(host());
+  return table;
+}
+#endif
 
 }  // namespace vorlix

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "framework/plugin/plugin.h"
+#if defined(VORLIX_WITH_EDITOR)
+#include "framework/editor/editor_host.h"
+#endif
 #include "vorlix/strip_params.h"
 
 namespace vorlix {
@@ -22,6 +25,15 @@ class StripPlugin final : public framework::Plugin {
 
   // Shared with the framework's table and, later, the editor.
   std::shared_ptr<StripParams> params;
+
+#if defined(VORLIX_WITH_EDITOR)
+  const void* extension(std::string_view id) noexcept override;
+  // The editor host, made on the host's first "clap.gui" request.
+  framework::EditorHost* editor_host() noexcept { return editor_.get(); }
+
+ private:
+  std::unique_ptr<framework::EditorHost> editor_;
+#endif
 };
 
 }  // namespace vorlix
