@@ -68,7 +68,8 @@ void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float 
   }
   ImGui::BeginGroup();
   const Response r =
-      param_knob_centred(spec.label, spec.value, spec.range, spec.default_value, spec.unit, size, ACCENT, cell_width);
+      param_knob_centred(spec.label, spec.value, spec.range, spec.default_value, spec.unit, size, ACCENT, cell_width,
+                         spec.snap);
   ImGui::EndGroup();
   hover_help(r, help, spec.help);
 }

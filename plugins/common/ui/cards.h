@@ -39,6 +39,7 @@ struct KnobSpec {
   std::string_view unit;   // number field suffix, leading blank included (" dB"), or empty
   float size = 54.0f;      // side of the knob's square, points
   std::string_view help;   // status-line help while hovered or focused
+  Snap snap = nullptr;     // rule for the stored value (see knob), or none
 };
 
 // A labelled knob centred in a column of cell_width points (0: as wide as its

@@ -180,7 +180,7 @@ bool parse_number(std::string_view text, float& value) {
 }
 
 bool number_field(const char* str_id, float& value, float min, float max, float step_per_point,
-                  std::string_view unit) {
+                  std::string_view unit, Snap snap) {
   detail::KitState& state = detail::kit_state();
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiID id = ImGui::GetID(str_id);
@@ -215,7 +215,8 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
     if (entered || ImGui::IsItemDeactivated() || (!active && !state.editing_started)) {
       float typed = 0.0f;
       if (!cancelled && parse_number(state.edit_text.data(), typed)) {
-        const float committed = clamp_to_range(typed, min, max);
+        float committed = clamp_to_range(typed, min, max);
+        if (snap != nullptr) committed = snap(committed);
         changed = changed || committed != value;
         value = committed;
       }
@@ -226,8 +227,12 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
   }
 
   const Response r = interact(id, size, Sense{});
-  if (r.drag_started) state.field_moved = false;
-  if (r.dragged) {
+  if (r.drag_started) {
+    state.field_moved = false;
+    state.drag_owner = id;
+    state.drag_value = value;
+  }
+  if (r.dragged && state.drag_owner == id) {
     float dx = 0.0f;
     if (!state.field_moved && ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
       state.field_moved = true;
@@ -236,11 +241,14 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
       dx = ImGui::GetIO().MouseDelta.x;
     }
     if (dx != 0.0f) {
-      const float dragged = clamp_to_range(value + step_per_point * dx, min, max);
+      const float from = snap != nullptr ? state.drag_value : value;
+      state.drag_value = clamp_to_range(from + step_per_point * dx, min, max);
+      const float dragged = snap != nullptr ? snap(state.drag_value) : state.drag_value;
       changed = changed || dragged != value;
       value = dragged;
     }
   }
+  if (!r.dragged && state.drag_owner == id) state.drag_owner = 0;
   if (r.clicked && !state.field_moved) {
     state.editing = id;
     state.editing_started = true;

@@ -50,13 +50,17 @@ ImGuiID focused_id();
 // Space or Enter pressed while id holds the focus and no text is being typed.
 bool focus_activated(ImGuiID id);
 
+// A rule that turns a knob's or field's raw value into the stored one (a
+// floor below which the value is 0, an integer step); nullptr for none.
+using Snap = float (*)(float value);
+
 // A number field: the value as text (with its unit suffix); dragging changes
 // it by step_per_point per point of horizontal movement, a click opens text
 // entry that commits on Enter or focus loss (Escape cancels); the value is held
 // within [min, max] from the moment the field is shown. Returns true when the
 // value changed in this frame.
 bool number_field(const char* id, float& value, float min, float max, float step_per_point,
-                  std::string_view unit);
+                  std::string_view unit, Snap snap = nullptr);
 
 // The size the number field takes for value (clamped as it would be shown).
 ImVec2 number_field_size(float value, float min, float max, std::string_view unit);

@@ -39,6 +39,12 @@ struct KitState {
   // The press that made a double click: its drag and its release are no edits.
   ImGuiID double_click_latch = 0;
 
+  // The unsnapped value of the knob or number field being dragged: a
+  // snapping rule applies to what is stored, while the drag goes on from
+  // where the pointer has taken it.
+  ImGuiID drag_owner = 0;
+  float drag_value = 0.0f;
+
   // Text entry of one number field at a time.
   ImGuiID editing = 0;
   bool editing_started = false;

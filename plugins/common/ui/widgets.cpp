@@ -103,26 +103,39 @@ float knob_fraction(float value, Range range) {
 
 float knob_pointer_deg(float t) { return knob_start_deg + knob_sweep_deg * t; }
 
-Response knob(float& value, Range range, float default_value, float size, ImU32 accent) {
+Response knob(float& value, Range range, float default_value, float size, ImU32 accent, Snap snap) {
   const ImGuiID id = ImGui::GetID("##knob");
   Response r = interact(id, ImVec2(size, size), Sense{.click_drag = true, .any_button = true, .focusable = true});
+  detail::KitState& state = detail::kit_state();
   const ImGuiIO& io = ImGui::GetIO();
+  const auto apply = [snap](float v) { return snap != nullptr ? snap(v) : v; };
   if (r.drag_started) {
     request_focus(id);
     r.has_focus = true;
+    state.drag_owner = id;
+    state.drag_value = value;
   }
-  if (r.dragged) {
+  if (r.dragged && state.drag_owner == id) {
     const float scale = io.KeyShift ? knob_fine_scale : 1.0f;
     const float dy = io.MouseDelta.y;
     if (dy != 0.0f) {
-      value = std::clamp(value + (range.max - range.min) * dy / -knob_drag_points * scale, range.min, range.max);
+      // Without a rule the bound value itself is the drag's value.
+      const float from = snap != nullptr ? state.drag_value : value;
+      state.drag_value = std::clamp(from + (range.max - range.min) * dy / -knob_drag_points * scale, range.min,
+                                    range.max);
+      value = apply(state.drag_value);
     }
   }
+  if (!r.dragged && state.drag_owner == id) state.drag_owner = 0;
   if (r.double_clicked) value = default_value;
-  if (r.has_focus && detail::kit_state().editing == 0) {
+  if (r.has_focus && state.editing == 0) {
     const float step = io.KeyShift ? 0.1f : 1.0f;
-    if (key_pressed(ImGuiKey_UpArrow) || key_pressed(ImGuiKey_RightArrow)) value = std::min(value + step, range.max);
-    if (key_pressed(ImGuiKey_DownArrow) || key_pressed(ImGuiKey_LeftArrow)) value = std::max(value - step, range.min);
+    if (key_pressed(ImGuiKey_UpArrow) || key_pressed(ImGuiKey_RightArrow)) {
+      value = apply(std::min(value + step, range.max));
+    }
+    if (key_pressed(ImGuiKey_DownArrow) || key_pressed(ImGuiKey_LeftArrow)) {
+      value = apply(std::max(value - step, range.min));
+    }
   }
 
   const float t = knob_fraction(value, range);
@@ -158,24 +171,24 @@ float knob_label_size(float knob_size) { return knob_size > large_knob_size ? la
 void knob_label(std::string_view text, float size) { label(text, MUTED, knob_label_size(size)); }
 
 Response param_knob_centred(std::string_view label_text, float& value, Range range, float default_value,
-                            std::string_view unit, float size, ImU32 accent, float cell_width) {
+                            std::string_view unit, float size, ImU32 accent, float cell_width, Snap snap) {
   ImGui::PushID(label_text.data(), label_text.data() + label_text.size());
   const float left = ImGui::GetCursorScreenPos().x;
   centre_next(left, cell_width, size);
-  const Response r = knob(value, range, default_value, size, accent);
+  const Response r = knob(value, range, default_value, size, accent, snap);
   const float label_size = knob_label_size(size);
   centre_next(left, cell_width, text_size(label_text, label_size).x);
   label(label_text, MUTED, label_size);
   const float field_w = number_field_size(value, range.min, range.max, unit).x;
   centre_next(left, cell_width, field_w);
-  number_field("##value", value, range.min, range.max, number_field_step, unit);
+  number_field("##value", value, range.min, range.max, number_field_step, unit, snap);
   ImGui::PopID();
   return r;
 }
 
 Response param_knob(std::string_view label_text, float& value, Range range, float default_value,
-                    std::string_view unit, float size, ImU32 accent) {
-  return param_knob_centred(label_text, value, range, default_value, unit, size, accent, 0.0f);
+                    std::string_view unit, float size, ImU32 accent, Snap snap) {
+  return param_knob_centred(label_text, value, range, default_value, unit, size, accent, 0.0f, snap);
 }
 
 float level_fraction(float level_db) {

@@ -47,17 +47,20 @@ float knob_pointer_deg(float t);
 // A rotary knob on a size × size square: 180 points of vertical drag sweep the
 // range (a tenth of that with Shift), a double click sets default, arrows step
 // by 1 (0.1 with Shift) while it has keyboard focus.
-Response knob(float& value, Range range, float default_value, float size, ImU32 accent);
+// With snap, the drag runs on an unsnapped copy and the value is its snapped
+// form, so a rule such as "below 0.25 is 0" cannot hold a slow drag at 0.
+Response knob(float& value, Range range, float default_value, float size, ImU32 accent, Snap snap = nullptr);
 
 // knob, then its label (12 points; 14 above size 100) and a number field on
 // the same value with the unit as suffix. Returns the knob's response.
 Response param_knob(std::string_view label, float& value, Range range, float default_value, std::string_view unit,
-                    float size, ImU32 accent);
+                    float size, ImU32 accent, Snap snap = nullptr);
 
 // param_knob with each of its three items centred in a cell of cell_width
 // points starting at the cursor (no centring when cell_width is 0).
 Response param_knob_centred(std::string_view label, float& value, Range range, float default_value,
-                            std::string_view unit, float size, ImU32 accent, float cell_width);
+                            std::string_view unit, float size, ImU32 accent, float cell_width,
+                            Snap snap = nullptr);
 
 // The label under a knob alone.
 void knob_label(std::string_view text, float size);

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/ui/tests/headless.h"
 #include "common/ui/widgets.h"
@@ -485,6 +486,62 @@ TEST_F(ModeToggle, ClicksAndKeysSelectExactlyOne) {
   ui_.key(ImGuiKey_Space, false);
   ui_.frame(body());
   EXPECT_TRUE(advanced_);
+}
+
+}  // namespace
+}  // namespace vorlix::ui
+
+namespace vorlix::ui {
+namespace {
+
+// A floor rule: values below 0.25 are stored as 0.
+float floor_rule(float v) { return v < 0.25f ? 0.0f : v; }
+
+TEST(KnobSnapping, SlowDragPassesAFloorRuleAndStoresSnappedValues) {
+  Headless ui;
+  float stored = 0.0f;
+  std::vector<float> seen;
+  // As in the editor, the bound value is rebuilt from what was stored.
+  const auto body = [&] {
+    float value = stored;
+    ImGui::SetCursorScreenPos(ImVec2(100, 300));
+    knob(value, Range{0.0f, 10.0f}, 0.0f, 80.0f, ACCENT, &floor_rule);
+    stored = value;
+    seen.push_back(value);
+  };
+  const ImVec2 centre(140, 340);
+  ui.move_to(centre);
+  ui.frame(body);
+  ui.button(0, true);
+  ui.frame(body);
+  for (int i = 1; i <= 8; ++i) {  // 1 point a frame: 0.0556 per frame
+    ui.move_to(ImVec2(centre.x, centre.y - static_cast<float>(i)));
+    ui.frame(body);
+  }
+  ui.button(0, false);
+  ui.frame(body);
+  EXPECT_NEAR(stored, 8.0f * 10.0f / 180.0f, 1e-4f);
+  for (float v : seen) EXPECT_TRUE(v == 0.0f || v >= 0.25f) << v;
+}
+
+TEST(KnobSnapping, TypedAndSteppedValuesFollowTheRule) {
+  Headless ui;
+  float stored = 0.5f;
+  const auto body = [&] {
+    ImGui::SetCursorScreenPos(ImVec2(100, 300));
+    param_knob("Floor", stored, Range{0.0f, 10.0f}, 0.0f, "", 80.0f, ACCENT, &floor_rule);
+  };
+  ui.frame(body);
+  ui.click(ImVec2(140, 340), body);  // focus
+  ui.shift(true);
+  for (int i = 0; i < 3; ++i) {
+    ui.key(ImGuiKey_DownArrow, true);
+    ui.frame(body);
+    ui.key(ImGuiKey_DownArrow, false);
+    ui.frame(body);
+  }
+  ui.shift(false);
+  EXPECT_EQ(stored, 0.0f) << "0.5 - 0.3 = 0.2 lies under the floor";
 }
 
 }  // namespace
