@@ -229,6 +229,13 @@ class X11Window final : public NativeWindow {
   }
 
   void new_frame(ImGuiIO& io) override {
+    // Releases held back by the last frame: it has seen their presses.
+    for (int b = 0; b < 3; ++b) {
+      if ((release_next_frame_ >> b) & 1u) io.MouseDown[b] = false;
+    }
+    for (int k : key_release_next_frame_) io.KeysDown[k] = false;
+    release_next_frame_ = 0;
+    key_release_next_frame_.clear();
     process_events(io);
     io.DisplaySize = ImVec2(static_cast<float>(size_.width), static_cast<float>(size_.height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
@@ -236,14 +243,12 @@ class X11Window final : public NativeWindow {
     const float dt = std::chrono::duration<float>(now - last_frame_).count();
     io.DeltaTime = std::max(dt, 1e-4f);  // ImGui requires a positive step
     last_frame_ = now;
-    // The releases held back so the frame saw each press.
-    for (int b = 0; b < 3; ++b) {
-      if ((deferred_release_ >> b) & 1u) io.MouseDown[b] = false;
-    }
-    pressed_since_frame_ = deferred_release_ = 0;
-    // Keys released within the frame they were pressed in go up now, after
-    // this frame has seen them down.
-    for (int k : deferred_key_release_) io.KeysDown[k] = false;
+    // ImGui's input state sees a button or key only as it is at the frame: a
+    // press released before the frame would be lost, so this frame sees it
+    // down and the next one up.
+    release_next_frame_ = deferred_release_;
+    key_release_next_frame_.swap(deferred_key_release_);
+    deferred_release_ = pressed_since_frame_ = 0;
     deferred_key_release_.clear();
     key_pressed_since_frame_.fill(false);
   }
@@ -382,6 +387,8 @@ class X11Window final : public NativeWindow {
   unsigned int deferred_release_ = 0;
   std::array<bool, ImGuiKey_COUNT> key_pressed_since_frame_{};
   ImVector<int> deferred_key_release_;
+  unsigned int release_next_frame_ = 0;
+  ImVector<int> key_release_next_frame_;
   std::vector<XEvent> inbox_;
 
   Display* previous_display_ = nullptr;

@@ -79,6 +79,9 @@ void TestParent::pump_messages() {
   }
 }
 
+bool TestParent::send_button(bool, int, int) { return false; }
+bool TestParent::send_motion(int, int) { return false; }
+
 int open_fd_count() { return -1; }
 std::size_t heap_in_use() { return 0; }
 
@@ -130,6 +133,56 @@ int TestParent::child_count() const {
 
 void TestParent::pump_messages() {
   if (display_ != nullptr) XSync(static_cast<Display*>(display_), False);
+}
+
+namespace {
+
+Window first_child(Display* display, Window parent) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &n) == 0 || n == 0) return 0;
+  const Window child = children[0];
+  XFree(children);
+  return child;
+}
+
+}  // namespace
+
+bool TestParent::send_button(bool down, int x, int y) {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
+  XEvent event{};
+  event.xbutton.type = down ? ButtonPress : ButtonRelease;
+  event.xbutton.window = child;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.button = Button1;
+  event.xbutton.state = down ? 0 : Button1Mask;
+  event.xbutton.same_screen = True;
+  XSendEvent(display, child, True, down ? ButtonPressMask : ButtonReleaseMask, &event);
+  XSync(display, False);
+  return true;
+}
+
+bool TestParent::send_motion(int x, int y) {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
+  XEvent event{};
+  event.xmotion.type = MotionNotify;
+  event.xmotion.window = child;
+  event.xmotion.root = DefaultRootWindow(display);
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  event.xmotion.state = Button1Mask;
+  event.xmotion.same_screen = True;
+  XSendEvent(display, child, True, PointerMotionMask, &event);
+  XSync(display, False);
+  return true;
 }
 
 int open_fd_count() {

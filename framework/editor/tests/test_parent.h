@@ -30,6 +30,10 @@ class TestParent {
   int child_count() const;
   // Delivers waiting window-system messages (Windows: timers, paints).
   void pump_messages();
+  // Sends pointer input to the first child window, in its coordinates (X11;
+  // false where not supported).
+  bool send_button(bool down, int x, int y);
+  bool send_motion(int x, int y);
 
  private:
   void* display_ = nullptr;    // X11 Display*
