@@ -13,6 +13,9 @@
 #else
 #include <X11/Xlib.h>
 #include <dirent.h>
+
+#include <chrono>
+#include <thread>
 #include <malloc.h>
 #endif
 
@@ -35,7 +38,7 @@ bool have_display() {
   return true;
 }
 
-TestParent::TestParent(std::uint32_t width, std::uint32_t height) {
+TestParent::TestParent(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = &parent_proc;
@@ -87,17 +90,31 @@ std::size_t heap_in_use() { return 0; }
 
 #else
 
+namespace {
+
+// A virtual X server shared by many test processes at once may refuse a
+// connection while its queue of new clients is full; try again briefly.
+Display* open_display() {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool have_display() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return false;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_display();
   if (display == nullptr) return false;
   XCloseDisplay(display);
   return true;
 }
 
-TestParent::TestParent(std::uint32_t width, std::uint32_t height) {
-  Display* display = XOpenDisplay(nullptr);
+TestParent::TestParent(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
+  Display* display = open_display();
   if (display == nullptr) return;
   display_ = display;
   window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
@@ -172,6 +189,11 @@ bool TestParent::send_motion(int x, int y) {
   auto* display = static_cast<Display*>(display_);
   const Window child = first_child(display, window_);
   if (child == 0) return false;
+  // The server's own pointer goes to the nearest point inside the window, so
+  // the crossing events it reports agree with the synthetic motion, which
+  // may go beyond the window as a held button's motion does.
+  XWarpPointer(display, None, child, 0, 0, 0, 0, std::min(x, static_cast<int>(width_) - 1),
+               std::min(y, static_cast<int>(height_) - 1));
   XEvent event{};
   event.xmotion.type = MotionNotify;
   event.xmotion.window = child;

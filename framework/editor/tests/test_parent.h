@@ -39,6 +39,8 @@ class TestParent {
   void* display_ = nullptr;    // X11 Display*
   unsigned long window_ = 0;   // X11 Window
   void* handle_ = nullptr;     // HWND
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
 };
 
 // A host that answers "clap.gui" (resize requests accepted and recorded) and,

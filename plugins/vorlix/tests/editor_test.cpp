@@ -38,6 +38,7 @@ TEST(StripEditor, OpensThroughClapGuiShowsFramesAndCloses) {
   const auto* gui = ext<clap_plugin_gui>(plugin, CLAP_EXT_GUI);
   ASSERT_NE(gui, nullptr);
   TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
   const clap_window window = parent.window();
   for (int round = 0; round < 2; ++round) {  // closed and opened again
     SCOPED_TRACE(round);

@@ -70,7 +70,7 @@ class Screenshot : public ::testing::Test {
                       EditorSize{960, 690});
     std::vector<std::uint8_t> pixels;
     const clap_window window = parent.window();
-    if (!editor.create(framework::editor_window_api, false) || !editor.set_parent(&window) || !editor.show()) {
+    if (!parent.ok() || !editor.create(framework::editor_window_api, false) || !editor.set_parent(&window) || !editor.show()) {
       ADD_FAILURE() << "no editor window";
       return pixels;
     }
