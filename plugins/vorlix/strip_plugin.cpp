@@ -27,10 +27,11 @@ framework::ProcessStatus StripPlugin::process(const framework::AudioBuffer&,
 }
 
 #if defined(VORLIX_WITH_EDITOR)
-const void* StripPlugin::extension(std::string_view id) noexcept {
-  const void* table = editor_extension(id);
-  if (table != nullptr && editor_ == nullptr) editor_ = create_editor_host(host());
-  return table;
+const void* StripPlugin::extension(std::string_view id) noexcept { return editor_extension(id); }
+
+framework::EditorHost* StripPlugin::editor_host() noexcept {
+  if (editor_ == nullptr) editor_ = create_editor_host(host());
+  return editor_.get();
 }
 #endif
 

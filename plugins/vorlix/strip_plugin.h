@@ -28,8 +28,9 @@ class StripPlugin final : public framework::Plugin {
 
 #if defined(VORLIX_WITH_EDITOR)
   const void* extension(std::string_view id) noexcept override;
-  // The editor host, made on the host's first "clap.gui" request.
-  framework::EditorHost* editor_host() noexcept { return editor_.get(); }
+  // The editor host, made on the host's first "clap.gui" call (main thread,
+  // after init; get_extension itself may come from any thread).
+  framework::EditorHost* editor_host() noexcept;
 
  private:
   std::unique_ptr<framework::EditorHost> editor_;

@@ -44,7 +44,8 @@ struct KnobSpec {
 
 // A labelled knob centred in a column of cell_width points (0: as wide as its
 // widest item); writes spec.help into help while the knob itself is hovered or
-// has keyboard focus. size_override > 0 replaces the spec's size.
+// has keyboard focus. size_override > 0 replaces KnobSpec::size (the Tessik
+// panel's cells are all one size).
 void knob_cell(std::string& help, const KnobSpec& spec, float cell_width = 0.0f, float size_override = 0.0f);
 
 // Writes text into help while the response is hovered or focused.

@@ -46,7 +46,9 @@ float knob_pointer_deg(float t);
 
 // A rotary knob on a size × size square: 180 points of vertical drag sweep the
 // range (a tenth of that with Shift), a double click sets default, arrows step
-// by 1 (0.1 with Shift) while it has keyboard focus.
+// by 1 (0.1 with Shift) while it has keyboard focus. Its id is "##knob" in the
+// current ID scope: push an id per knob when several share one scope
+// (param_knob and knob_cell push their label).
 // With snap, the drag runs on an unsnapped copy and the value is its snapped
 // form, so a rule such as "below 0.25 is 0" cannot hold a slow drag at 0.
 Response knob(float& value, Range range, float default_value, float size, ImU32 accent, Snap snap = nullptr);
