@@ -315,6 +315,9 @@ bool EditorHost::draw_frame(std::vector<std::uint8_t>* pixels) noexcept {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // The font atlas lives on the GPU from the first frame on; its CPU copy
+    // (megabytes for the editor's fonts) is not needed again.
+    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
     if (pixels != nullptr) {
       const std::size_t row = static_cast<std::size_t>(size.width) * 4;
       pixels->assign(row * size.height, 0);

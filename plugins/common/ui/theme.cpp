@@ -24,9 +24,21 @@ constexpr ImWchar primary_ranges[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2018, 0x
 // mathematical operators, geometric shapes and miscellaneous symbols.
 constexpr ImWchar fallback_ranges[] = {0x0020, 0x017F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2200, 0x22FF,
                                        0x25A0, 0x25FF, 0x2600, 0x26FF, 0};
-// Large display text (note names) needs only the symbols.
-constexpr ImWchar large_fallback_ranges[] = {0x2013, 0x2014, 0x2190, 0x2193, 0x2212, 0x2212, 0x221E, 0x221E, 0};
-constexpr float large_text_size = 20.0f;
+// The other sizes (captions, headings, note names) take only the symbols the
+// editor's own texts use; a full fallback at every size would make the atlas
+// several times larger.
+constexpr ImWchar symbol_ranges[] = {0x2013, 0x2014, 0x2022, 0x2022, 0x2190, 0x2193, 0x2212, 0x2212, 0x221E, 0x221E, 0};
+
+// The sizes of body text, buttons, tooltips and value texts, where any
+// character a host or a user may bring should draw.
+bool full_fallback(Family family, float size) {
+  switch (family) {
+    case Family::Proportional: return size >= 11.0f && size <= body_text_size;
+    case Family::Medium: return size == body_text_size;
+    case Family::Monospace: return size == 12.0f || size == 13.0f;
+  }
+  return false;
+}
 
 ImFont* add_face(ImFontAtlas& atlas, std::span<const unsigned char> data, float size, const ImWchar* ranges,
                  bool merge) {
@@ -45,7 +57,7 @@ void add_family(detail::KitState& state, ImFontAtlas& atlas, Family family, std:
   for (float size : sizes) {
     if (state.font_count >= detail::baked_fonts_max) return;
     ImFont* font = add_face(atlas, face, size, primary_ranges, false);
-    add_face(atlas, font_symbols(), size, size >= large_text_size ? large_fallback_ranges : fallback_ranges, true);
+    add_face(atlas, font_symbols(), size, full_fallback(family, size) ? fallback_ranges : symbol_ranges, true);
     state.fonts[static_cast<std::size_t>(state.font_count++)] = {family, size, font};
   }
 }
