@@ -30,6 +30,10 @@ void on_new_frame(ImGuiContext* context, ImGuiContextHook* hook) {
   state.focusables_previous.swap(state.focusables);
   state.focusables.resize(0);
   state.pressed = 0;
+  // A field that vanished while being typed in (its panel changed) ends its
+  // text entry unapplied, so Tab and the arrows work again.
+  if (state.editing != 0 && !state.editing_shown) state.editing = 0;
+  state.editing_shown = false;
   const ImVector<ImGuiID>& order = state.focusables_previous;
   if (state.focused != 0 && !contains(order, state.focused)) state.focused = 0;
   const ImGuiIO& io = context->IO;
@@ -194,6 +198,7 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
   const ImVec2 size = number_field_size(value, min, max, unit);
 
   if (state.editing == id) {
+    state.editing_shown = true;
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ImGui::PushID(str_id);
     const ImGuiID input_id = ImGui::GetID("##typed");
@@ -252,6 +257,7 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
   if (r.clicked && !state.field_moved) {
     state.editing = id;
     state.editing_started = true;
+    state.editing_shown = true;
     char* const begin = state.edit_text.data();
     const auto [end, error] = std::to_chars(begin, begin + state.edit_text.size() - 1, value);
     *(error == std::errc{} ? end : begin) = '\0';

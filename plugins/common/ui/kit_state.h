@@ -48,6 +48,7 @@ struct KitState {
   // Text entry of one number field at a time.
   ImGuiID editing = 0;
   bool editing_started = false;
+  bool editing_shown = false;  // the field in text entry was drawn in this frame
   std::array<char, edit_text_capacity> edit_text{};
   // The number field's press crossed the drag threshold (a drag, not a click).
   bool field_moved = false;

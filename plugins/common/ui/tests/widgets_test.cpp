@@ -444,6 +444,38 @@ TEST_F(FieldInput, TypedNumberCommitsOnFocusLossAndEscapeCancels) {
   }
 }
 
+TEST(FieldEntry, AFieldThatVanishesWhileTypedInReleasesTheKeys) {
+  Headless ui;
+  float gain = 0.0f;
+  float knob_value = 0.0f;
+  bool show_field = true;
+  Response knob_response;
+  ImRect field;
+  const auto body = [&] {
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    knob_response = knob(knob_value, Range{0, 10}, 0, 54, ACCENT);
+    if (show_field) {
+      ImGui::SetCursorScreenPos(ImVec2(100, 300));
+      number_field("gain", gain, -24, 12, 0.1f, " dB");
+      field = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    }
+  };
+  ui.frame(body);
+  ui.click(field.GetCenter(), body);
+  ui.frame(body);
+  ui.type("5");
+  ui.frame(body);
+  show_field = false;  // the panel changed
+  ui.frame(body);
+  ui.frame(body);
+  ui.key(ImGuiKey_Tab, true);
+  ui.frame(body);
+  ui.key(ImGuiKey_Tab, false);
+  ui.frame(body);
+  EXPECT_TRUE(knob_response.has_focus) << "Tab reaches the knob again";
+  EXPECT_EQ(gain, 0.0f) << "the unfinished text is not applied";
+}
+
 class ModeToggle : public ::testing::Test {
  protected:
   std::function<void()> body() {
