@@ -45,6 +45,9 @@ void draw_test_page(TestPageState& state) {
     level_meter("IN", state.in_db, PALE, 110.0f);
     level_meter("OUT", state.out_db, ACCENT, 110.0f);
     value_line("NOTE", "A2 \xE2\x88\x92 12 ct", BLUE);
+    if (button("Detail").clicked) ++state.presses;
+    ImGui::SameLine();
+    check_box("Follow bends", state.bends);
   });
   if (!state.help.empty()) state.status = state.help;
   ImGui::Separator();

@@ -14,6 +14,8 @@ struct TestPageState {
   float in_db = -12.0f;
   float out_db = -60.0f;
   bool advanced = false;
+  bool bends = true;
+  int presses = 0;
   std::string help;
   std::string status;
 };

@@ -270,6 +270,69 @@ Response selectable_label(std::string_view text, bool selected, float size) {
   return r;
 }
 
+namespace {
+
+struct StateLook {
+  ImU32 fill;
+  ImU32 border;
+  float expand;
+};
+
+// Fill, border and expansion of an interactive widget in its current state;
+// a focused widget looks hovered.
+StateLook look_of(const Response& r) {
+  if (r.dragged) return {ACTIVE_FILL, ACCENT, 1.0f};
+  if (r.hovered) return {HOVERED_FILL, HOVERED_STROKE, 1.0f};
+  if (r.has_focus) return {HOVERED_FILL, HOVERED_STROKE, 0.0f};
+  return {IDLE_FILL, EDGE, 0.0f};
+}
+
+void paint_frame(ImDrawList& list, const ImRect& rect, const StateLook& look) {
+  const ImVec2 e(look.expand, look.expand);
+  list.AddRectFilled(rect.Min - e, rect.Max + e, look.fill, widget_radius);
+  list.AddRect(rect.Min - e, rect.Max + e, look.border, widget_radius);
+}
+
+}  // namespace
+
+Response button(std::string_view text, float size, ImVec2 min_size) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
+  const ImVec2 inner = text_size(text, size);
+  const ImVec2 natural = inner + style.FramePadding * 2.0f;
+  Response r = interact(id, ImVec2(std::max(natural.x, min_size.x), std::max(natural.y, min_size.y)),
+                        Sense{.focusable = true});
+  r.clicked = (r.clicked && r.primary) || focus_activated(id);
+  ImDrawList& list = *ImGui::GetWindowDrawList();
+  paint_frame(list, r.rect, look_of(r));
+  paint_text(list, r.rect.GetCenter() - inner * 0.5f, text, TEXT, size);
+  return r;
+}
+
+Response check_box(std::string_view caption, bool& checked, float size) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImGuiID id = ImGui::GetID(caption.data(), caption.data() + caption.size());
+  const ImVec2 text = text_size(caption, size);
+  const float box = size + 2.0f;
+  const float gap = style.ItemInnerSpacing.x;
+  Response r = interact(id, ImVec2(box + gap + text.x, std::max(box, text.y)), Sense{.focusable = true});
+  r.clicked = (r.clicked && r.primary) || focus_activated(id);
+  if (r.clicked) checked = !checked;
+  ImDrawList& list = *ImGui::GetWindowDrawList();
+  const ImVec2 box_min(r.rect.Min.x, r.rect.GetCenter().y - box * 0.5f);
+  const ImRect box_rect(box_min, box_min + ImVec2(box, box));
+  paint_frame(list, box_rect, look_of(r));
+  if (checked) {
+    // A check mark in the foreground stroke.
+    const float u = box / 6.0f;
+    const std::array<ImVec2, 3> mark{box_min + ImVec2(1.3f * u, 3.1f * u), box_min + ImVec2(2.5f * u, 4.3f * u),
+                                     box_min + ImVec2(4.8f * u, 1.7f * u)};
+    list.AddPolyline(mark.data(), 3, TEXT, ImDrawFlags_None, 2.0f);
+  }
+  paint_text(list, ImVec2(box_rect.Max.x + gap, r.rect.GetCenter().y - text.y * 0.5f), caption, TEXT, size);
+  return r;
+}
+
 bool mode_toggle(bool& advanced) {
   const Response main = selectable_label("MAIN", !advanced, mode_label_size);
   if (main.hovered) tooltip(main_mode_help);

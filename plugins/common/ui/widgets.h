@@ -82,6 +82,15 @@ void value_line(std::string_view caption, std::string_view value, ImU32 colour);
 // hovered or focused; a click or Space/Enter while focused is a click.
 Response selectable_label(std::string_view text, bool selected, float size = body_text_size);
 
+// A framed button (fill and border of its state, 12 × 6 points of padding)
+// at least min_size large; clicked on a primary-button click or Space/Enter
+// while focused. Reached by Tab.
+Response button(std::string_view text, float size = body_text_size, ImVec2 min_size = ImVec2(0, 0));
+
+// A check box with its caption; a click on either or Space/Enter while
+// focused toggles checked (clicked is then true).
+Response check_box(std::string_view caption, bool& checked, float size = body_text_size);
+
 // The MAIN / ADVANCED pair of selectable labels (tooltips as help).
 bool mode_toggle(bool& advanced);
 

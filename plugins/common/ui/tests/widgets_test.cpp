@@ -476,6 +476,39 @@ TEST(FieldEntry, AFieldThatVanishesWhileTypedInReleasesTheKeys) {
   EXPECT_EQ(gain, 0.0f) << "the unfinished text is not applied";
 }
 
+TEST(ButtonsAndCheckBoxes, ClickWithThePrimaryButtonOrSpaceAndEnterWhenFocused) {
+  Headless ui;
+  int pressed = 0;
+  bool bends = false;
+  const auto body = [&] {
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    pressed += button("Detail").clicked;
+    ImGui::SetCursorScreenPos(ImVec2(100, 200));
+    check_box("Follow bends", bends);
+  };
+  ui.frame(body);
+  ui.click(ImVec2(110, 110), body);
+  EXPECT_EQ(pressed, 1);
+  ui.click(ImVec2(110, 110), body, 1);
+  EXPECT_EQ(pressed, 1) << "the secondary button does not click";
+  ui.click(ImVec2(105, 210), body);
+  EXPECT_TRUE(bends);
+  ui.move_to(ImVec2(-FLT_MAX, -FLT_MAX));
+  const auto press = [&](ImGuiKey key) {
+    ui.key(key, true);
+    ui.frame(body);
+    ui.key(key, false);
+    ui.frame(body);
+  };
+  press(ImGuiKey_Tab);  // the button
+  press(ImGuiKey_Enter);
+  EXPECT_EQ(pressed, 2);
+  press(ImGuiKey_Tab);  // the check box
+  press(ImGuiKey_Space);
+  EXPECT_FALSE(bends);
+  EXPECT_EQ(pressed, 2);
+}
+
 class ModeToggle : public ::testing::Test {
  protected:
   std::function<void()> body() {
