@@ -1,4 +1,7 @@
-# Dear ImGui 1.86, compiled from Debian's source package for both targets.
+# Dear ImGui 1.86, compiled from Debian's source package for both targets, with
+# the OpenGL 3 backend (and the Win32 backend on Windows). Our own configuration
+# header turns ImGui's assertions into logged reports: a failed check inside a
+# host must never end the host's process.
 set(IMGUI_DIR "${PROJECT_SOURCE_DIR}/build/_deps/imgui" CACHE PATH "Dear ImGui sources")
 if(NOT EXISTS "${IMGUI_DIR}/imgui.cpp")
   execute_process(COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/fetch-imgui.sh" "${IMGUI_DIR}" RESULT_VARIABLE rc)
@@ -11,11 +14,16 @@ add_library(imgui STATIC
   ${IMGUI_DIR}/imgui_draw.cpp
   ${IMGUI_DIR}/imgui_tables.cpp
   ${IMGUI_DIR}/imgui_widgets.cpp
-  ${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
+  ${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp
+  ${PROJECT_SOURCE_DIR}/framework/editor/imgui_assert.cpp)
 target_compile_options(imgui PRIVATE -w)  # 1.86 sources under C++20 warn about enum arithmetic
 target_compile_features(imgui PUBLIC cxx_std_20)
 target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
-target_compile_definitions(imgui PUBLIC IMGUI_DISABLE_OBSOLETE_FUNCTIONS IMGUI_USE_WCHAR32)
+target_include_directories(imgui PUBLIC "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(imgui PUBLIC
+  IMGUI_DISABLE_OBSOLETE_FUNCTIONS
+  IMGUI_USE_WCHAR32
+  IMGUI_USER_CONFIG="framework/editor/imgui_config.h")
 if(WIN32)
   target_sources(imgui PRIVATE ${IMGUI_DIR}/backends/imgui_impl_win32.cpp)
   target_link_libraries(imgui PUBLIC opengl32 gdi32 dwmapi)

@@ -5,6 +5,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(VORLIX_WITH_EDITOR)
+#include "vorlix/editor.h"
+#endif
+
 #include "common/dsp/numeric.h"
 #include "vorlix/settings_bridge.h"
 
@@ -146,5 +150,14 @@ std::map<std::string, std::string> StripPlugin::save_persisted_fields() {
 void StripPlugin::load_persisted_fields(const std::map<std::string, std::string>& fields) {
   vorlix::load_persisted_fields(params->fields, fields);
 }
+
+#if defined(VORLIX_WITH_EDITOR)
+const void* StripPlugin::extension(std::string_view id) noexcept { return editor_extension(id); }
+
+framework::EditorHost* StripPlugin::editor_host() noexcept {
+  if (editor_ == nullptr) editor_ = create_editor_host(host(), params->fields.editor);
+  return editor_.get();
+}
+#endif
 
 }  // namespace vorlix

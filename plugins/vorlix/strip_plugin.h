@@ -13,6 +13,9 @@
 #include "vorlix/core/chain.h"
 #include "vorlix/core/snapshot_queue.h"
 #include "vorlix/persisted.h"
+#if defined(VORLIX_WITH_EDITOR)
+#include "framework/editor/editor_host.h"
+#endif
 #include "vorlix/strip_params.h"
 
 namespace vorlix {
@@ -72,6 +75,16 @@ class StripPlugin final : public framework::Plugin {
   // Keys the host has switched on and not yet off, so a note off or choke for
   // any key (-1) can release each of them.
   std::bitset<128> held_keys_;
+
+#if defined(VORLIX_WITH_EDITOR)
+  const void* extension(std::string_view id) noexcept override;
+  // The editor host, made on the host's first "clap.gui" call (main thread,
+  // after init; get_extension itself may come from any thread).
+  framework::EditorHost* editor_host() noexcept;
+
+ private:
+  std::unique_ptr<framework::EditorHost> editor_;
+#endif
 };
 
 }  // namespace vorlix

@@ -1,0 +1,125 @@
+// The editor host: a child window in the host's window with an OpenGL 3.2
+// core context and one Dear ImGui context, driven by a 15 ms frame timer, and
+// the "clap.gui" extension that the host reaches it through ("win32" on
+// Windows, "x11" on Linux; embedded windows only).
+//
+// Frame timing. On Windows the child window runs its own 15 ms WM_TIMER. On
+// Linux the plug-in owns no event loop: when the host offers
+// "clap.timer-support" a 15 ms host timer drives the frames and, with
+// "clap.posix-fd-support", the X connection is watched so input is read as it
+// arrives. A host that offers neither gets no frames until pump() is called;
+// pump() is also how tests and a host-less runner advance the editor.
+//
+// A repaint request has no effect: every frame is drawn anyway.
+//
+// Lifetime: the ImGui context, GL context and window exist between set_parent
+// and destroy (or the next set_parent); nothing of them outlives destroy. The
+// ImGui context is made current at every entry and the caller's put back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "framework/clap/ext/gui.h"
+#include "framework/clap/host.h"
+#include "framework/editor/host_support.h"
+#include "framework/editor/native_window.h"
+
+struct ImGuiContext;
+
+namespace vorlix::framework {
+
+inline constexpr std::uint32_t frame_period_ms = 15;
+inline constexpr std::uint32_t editor_size_max = 16384;  // beyond any screen; keeps GL sizes valid
+
+#if defined(_WIN32)
+inline constexpr const char* editor_window_api = CLAP_WINDOW_API_WIN32;
+#else
+inline constexpr const char* editor_window_api = CLAP_WINDOW_API_X11;
+#endif
+
+// What the plug-in supplies. Every hook runs on the main thread with the
+// window's ImGui context current.
+struct EditorHooks {
+  std::function<void(ImGuiContext&)> build;   // once per window, before its first frame (theme, fonts)
+  std::function<void(ImGuiContext&)> update;  // every frame, drawing into the full-window root
+  std::function<EditorSize()> load_size;      // the persisted size record
+  std::function<void(EditorSize)> store_size;
+};
+
+class EditorHost {
+ public:
+  EditorHost(const clap_host* host, EditorHooks hooks, EditorSize min_size);
+  ~EditorHost();
+  EditorHost(const EditorHost&) = delete;
+  EditorHost& operator=(const EditorHost&) = delete;
+
+  // "clap.gui".
+  bool is_api_supported(const char* api, bool is_floating) const noexcept;
+  bool get_preferred_api(const char** api, bool* is_floating) const noexcept;
+  bool create(const char* api, bool is_floating) noexcept;
+  void destroy() noexcept;
+  bool set_scale(double scale) noexcept;
+  bool get_size(std::uint32_t* width, std::uint32_t* height) noexcept;
+  bool can_resize() const noexcept;
+  bool get_resize_hints(clap_gui_resize_hints* hints) const noexcept;
+  bool adjust_size(std::uint32_t* width, std::uint32_t* height) const noexcept;
+  bool set_size(std::uint32_t width, std::uint32_t height) noexcept;
+  bool set_parent(const clap_window* window) noexcept;
+  bool set_transient(const clap_window* window) noexcept;
+  void suggest_title(const char* title) noexcept;
+  bool show() noexcept;
+  bool hide() noexcept;
+
+  // "clap.timer-support" and "clap.posix-fd-support", plug-in side.
+  void on_timer(clap_id timer_id) noexcept;
+  void on_fd(int fd, clap_posix_fd_flags_t flags) noexcept;
+
+  // Draws a frame if one is due (15 ms since the last); returns whether one was drawn.
+  bool pump() noexcept;
+  // Draws a frame now; with pixels, also reads the drawn frame back as RGBA
+  // rows from the top. False when no window is open.
+  bool draw_frame(std::vector<std::uint8_t>* pixels = nullptr) noexcept;
+
+  // Asks the host for a new window size (kept at least the minimum).
+  bool request_resize(EditorSize size) noexcept;
+  void request_repaint(std::uint32_t delay_ms) noexcept;
+
+  bool is_created() const noexcept { return created_; }
+  bool has_window() const noexcept { return window_ != nullptr; }
+  EditorSize min_size() const noexcept { return min_size_; }
+  EditorSize current_size() const noexcept;
+  std::uint64_t frames_drawn() const noexcept { return frames_drawn_; }
+  ImGuiContext* context() const noexcept { return context_; }
+
+ private:
+  bool open_window(const clap_window& parent) noexcept;
+  void close_window() noexcept;
+  EditorSize clamp_size(EditorSize size) const noexcept;
+  void draw_resize_grip();
+  static void tick(void* self) noexcept;
+
+  const clap_host* host_ = nullptr;
+  const clap_host_gui* host_gui_ = nullptr;
+  const clap_host_timer_support* host_timer_ = nullptr;
+  const clap_host_posix_fd_support* host_fd_ = nullptr;
+  EditorHooks hooks_;
+  EditorSize min_size_;
+  EditorSize size_;
+  bool created_ = false;
+  bool visible_ = false;
+  std::unique_ptr<NativeWindow> window_;
+  ImGuiContext* context_ = nullptr;
+  bool timer_registered_ = false;
+  clap_id timer_id_ = 0;
+  int watched_fd_ = -1;
+  std::int64_t last_frame_us_ = 0;
+  std::uint64_t frames_drawn_ = 0;
+  // Resize grip drag: the size when the drag began.
+  EditorSize grip_start_;
+  EditorSize grip_requested_;
+};
+
+}  // namespace vorlix::framework

@@ -1,0 +1,305 @@
+#include "framework/editor/editor_host.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "framework/editor/gui_extension.h"
+#include "framework/editor/imgui_assert.h"
+#include "framework/editor/tests/test_parent.h"
+
+namespace vorlix::framework {
+namespace {
+
+using testing::TestHost;
+using testing::TestParent;
+
+constexpr EditorSize min_size{960, 690};
+
+// An editor host with a persisted size record and hooks that count.
+struct Rig {
+  explicit Rig(const clap_host* host)
+      : editor(host,
+               EditorHooks{.build = [this](ImGuiContext&) { ++builds; },
+                           .update =
+                               [this](ImGuiContext&) {
+                                 ++updates;
+                                 ImGui::TextUnformatted("frame");
+                               },
+                           .load_size = [this] { return record; },
+                           .store_size = [this](EditorSize s) { record = s; }},
+               min_size) {}
+  EditorSize record{1040, 730};
+  int builds = 0;
+  int updates = 0;
+  EditorHost editor;
+};
+
+TEST(EditorGuiApi, AnswersEmbeddedWindowsOfThisPlatformOnly) {
+  TestHost host;
+  Rig rig(host.host());
+  EditorHost& e = rig.editor;
+  const char* api = nullptr;
+  bool floating = true;
+  ASSERT_TRUE(e.get_preferred_api(&api, &floating));
+  EXPECT_STREQ(api, editor_window_api);
+  EXPECT_FALSE(floating);
+  struct Case {
+    const char* api;
+    bool floating;
+    bool supported;
+  };
+  const std::array cases{
+      Case{editor_window_api, false, true},
+      Case{editor_window_api, true, false},
+      Case{CLAP_WINDOW_API_COCOA, false, false},
+      Case{CLAP_WINDOW_API_WAYLAND, false, false},
+      Case{nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.api == nullptr ? "null" : c.api);
+    EXPECT_EQ(e.is_api_supported(c.api, c.floating), c.supported);
+  }
+  EXPECT_FALSE(e.create(editor_window_api, true));
+  EXPECT_FALSE(e.create(CLAP_WINDOW_API_COCOA, false));
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  EXPECT_FALSE(e.create(editor_window_api, false)) << "one editor at a time";
+  EXPECT_FALSE(e.set_transient(nullptr));
+  EXPECT_FALSE(e.set_scale(2.0));
+  EXPECT_FALSE(e.show()) << "no window before set_parent";
+  clap_window wrong{};
+  wrong.api = CLAP_WINDOW_API_COCOA;
+  EXPECT_FALSE(e.set_parent(&wrong));
+  EXPECT_FALSE(e.set_parent(nullptr));
+  e.destroy();
+  EXPECT_TRUE(e.create(editor_window_api, false)) << "a destroyed editor can be created again";
+  e.destroy();
+  e.destroy();  // twice is harmless
+}
+
+TEST(EditorGuiApi, SizesKeepTheMinimumAndReachTheRecord) {
+  TestHost host;
+  Rig rig(host.host());
+  EditorHost& e = rig.editor;
+  rig.record = {500, 300};  // a damaged or old record
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  ASSERT_TRUE(e.get_size(&w, &h));
+  EXPECT_EQ(w, 960u);
+  EXPECT_EQ(h, 690u);
+  EXPECT_FALSE(e.get_size(nullptr, &h));
+  rig.record = {1200, 800};
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  ASSERT_TRUE(e.get_size(&w, &h));
+  EXPECT_EQ(w, 1200u);
+  EXPECT_EQ(h, 800u);
+  EXPECT_TRUE(e.can_resize());
+  clap_gui_resize_hints hints{};
+  ASSERT_TRUE(e.get_resize_hints(&hints));
+  EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically);
+  EXPECT_FALSE(hints.preserve_aspect_ratio);
+  struct Case {
+    EditorSize in;
+    EditorSize out;
+  };
+  constexpr std::array cases{
+      Case{{100, 100}, {960, 690}},
+      Case{{2000, 500}, {2000, 690}},
+      Case{{1000, 1000}, {1000, 1000}},
+      Case{{0xFFFFFFFFu, 0}, {editor_size_max, 690}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.width);
+    w = c.in.width;
+    h = c.in.height;
+    ASSERT_TRUE(e.adjust_size(&w, &h));
+    EXPECT_EQ(w, c.out.width);
+    EXPECT_EQ(h, c.out.height);
+  }
+  ASSERT_TRUE(e.set_size(1100, 720));
+  EXPECT_EQ(rig.record, (EditorSize{1100, 720}));
+  ASSERT_TRUE(e.set_size(10, 10));
+  EXPECT_EQ(rig.record, min_size);
+  // A resize asked for by the editor goes to the host and, once accepted,
+  // to the window and the record.
+  EXPECT_TRUE(e.request_resize({1300, 100}));
+  EXPECT_EQ(host.resize_requests, (std::vector<std::uint32_t>{1300, 690}));
+  EXPECT_EQ(rig.record, (EditorSize{1300, 690}));
+  host.accept_resize = false;
+  EXPECT_FALSE(e.request_resize({1400, 900}));
+  EXPECT_EQ(rig.record, (EditorSize{1300, 690}));
+}
+
+EditorHost* the_editor = nullptr;
+EditorHost* lookup(const clap_plugin*) noexcept { return the_editor; }
+
+TEST(EditorGuiApi, ExtensionTablesReachTheEditorOrRefuse) {
+  TestHost host;
+  Rig rig(host.host());
+  const auto* gui = static_cast<const clap_plugin_gui*>(editor_extension<&lookup>(CLAP_EXT_GUI));
+  ASSERT_NE(gui, nullptr);
+  EXPECT_EQ(editor_extension<&lookup>("clap.nothing"), nullptr);
+  EXPECT_EQ(editor_extension<&lookup>(nullptr), nullptr);
+#if !defined(_WIN32)
+  EXPECT_NE(editor_extension<&lookup>(CLAP_EXT_TIMER_SUPPORT), nullptr);
+  EXPECT_NE(editor_extension<&lookup>(CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
+#endif
+  clap_plugin plugin{};
+  the_editor = nullptr;  // an instance without an editor refuses everything
+  EXPECT_FALSE(gui->create(&plugin, editor_window_api, false));
+  std::uint32_t w = 0;
+  std::uint32_t h = 0;
+  EXPECT_FALSE(gui->get_size(&plugin, &w, &h));
+  gui->destroy(&plugin);
+  the_editor = &rig.editor;
+  EXPECT_TRUE(gui->is_api_supported(&plugin, editor_window_api, false));
+  EXPECT_TRUE(gui->create(&plugin, editor_window_api, false));
+  EXPECT_TRUE(gui->get_size(&plugin, &w, &h));
+  EXPECT_EQ(w, 1040u);
+  gui->destroy(&plugin);
+  EXPECT_FALSE(rig.editor.is_created());
+  the_editor = nullptr;
+}
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
+  }
+  void TearDown() override { EXPECT_EQ(imgui_assert_count(), asserts_); }
+  std::uint64_t asserts_ = imgui_assert_count();
+};
+
+TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
+  TestHost host;
+  Rig rig(host.host());
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  EditorHost& e = rig.editor;
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  EXPECT_EQ(parent.child_count(), 0);
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  EXPECT_EQ(parent.child_count(), 1);
+  EXPECT_EQ(rig.builds, 1);
+  ASSERT_TRUE(e.show());
+  ImGuiContext* const outside = ImGui::CreateContext();
+  ImGui::SetCurrentContext(outside);
+  std::vector<std::uint8_t> pixels;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.draw_frame(i == 2 ? &pixels : nullptr));
+  EXPECT_EQ(ImGui::GetCurrentContext(), outside) << "the caller's context is put back";
+  EXPECT_EQ(rig.updates, 3);
+  EXPECT_EQ(pixels.size(), std::size_t{1040} * 730 * 4);
+  EXPECT_NE(e.context(), outside);
+  // Without a host timer, frames come from pump, at most one per period.
+  const std::uint64_t before = e.frames_drawn();
+  e.pump();
+  e.pump();
+  EXPECT_LE(e.frames_drawn() - before, 1u);
+  e.destroy();
+  EXPECT_EQ(parent.child_count(), 0);
+  EXPECT_EQ(e.context(), nullptr);
+  EXPECT_EQ(ImGui::GetCurrentContext(), outside);
+  EXPECT_FALSE(e.draw_frame());
+  ImGui::DestroyContext(outside);
+}
+
+TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
+#if defined(_WIN32)
+  // The Win32 window runs its own 15 ms timer on the host's message loop.
+  TestHost host;
+  Rig rig(host.host());
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  EditorHost& e = rig.editor;
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_TRUE(e.show());
+  for (int i = 0; i < 200 && rig.updates < 3; ++i) {
+    Sleep(5);
+    parent.pump_messages();
+  }
+  EXPECT_GE(rig.updates, 3);
+  e.hide();
+  const int shown = rig.updates;
+  for (int i = 0; i < 20; ++i) {
+    Sleep(5);
+    parent.pump_messages();
+  }
+  EXPECT_EQ(rig.updates, shown) << "a hidden editor draws nothing";
+  e.destroy();
+#else
+  TestHost host(true, true);
+  Rig rig(host.host());
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  EditorHost& e = rig.editor;
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_EQ(host.timers.size(), 1u);
+  EXPECT_EQ(host.timer_periods_ms[0], frame_period_ms);
+  ASSERT_EQ(host.fds.size(), 1u);
+  ASSERT_TRUE(e.show());
+  e.on_timer(host.timers[0] + 1);
+  EXPECT_EQ(rig.updates, 0) << "another timer's tick draws nothing";
+  e.on_timer(host.timers[0]);
+  e.on_fd(host.fds[0], CLAP_POSIX_FD_READ);
+  e.on_timer(host.timers[0]);
+  EXPECT_EQ(rig.updates, 2);
+  e.hide();
+  e.on_timer(host.timers[0]);
+  EXPECT_EQ(rig.updates, 2) << "a hidden editor draws nothing";
+  // Re-parenting makes a new window and context and keeps one timer.
+  ASSERT_TRUE(e.set_parent(&window));
+  EXPECT_EQ(rig.builds, 2);
+  EXPECT_EQ(host.timers.size(), 1u);
+  EXPECT_EQ(parent.child_count(), 1);
+  e.destroy();
+  EXPECT_TRUE(host.timers.empty());
+  EXPECT_TRUE(host.fds.empty());
+#endif
+}
+
+TEST_F(EditorWindow, OpeningAndClosingRepeatedlyLeaksNothing) {
+  TestHost host(true, true);
+  Rig rig(host.host());
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  const clap_window window = parent.window();
+  const auto cycle = [&] {
+    ASSERT_TRUE(rig.editor.create(editor_window_api, false));
+    ASSERT_TRUE(rig.editor.set_parent(&window));
+    ASSERT_TRUE(rig.editor.show());
+    ASSERT_TRUE(rig.editor.draw_frame());
+    ASSERT_TRUE(rig.editor.draw_frame());
+    rig.editor.destroy();
+  };
+  cycle();  // first use: driver and library set-up stays
+  cycle();
+  const int fds = testing::open_fd_count();
+  const std::size_t heap = testing::heap_in_use();
+  const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 12;
+  for (int i = 0; i < cycles; ++i) cycle();
+  EXPECT_EQ(testing::open_fd_count(), fds);
+  EXPECT_EQ(parent.child_count(), 0);
+  // A window with its ImGui context holds hundreds of kilobytes; what may
+  // stay per window is the GL dispatch library's note of a drawable it has
+  // seen (tens of bytes) and allocator slack.
+  constexpr std::size_t kept_per_cycle_max = 8 * 1024;
+  EXPECT_LT(testing::heap_in_use(), heap + static_cast<std::size_t>(cycles) * kept_per_cycle_max);
+  EXPECT_TRUE(host.timers.empty());
+  EXPECT_EQ(rig.builds, cycles + 2);
+}
+
+}  // namespace
+}  // namespace vorlix::framework

@@ -1,0 +1,95 @@
+// The editor window's input through the X server: real pointer motion and
+// synthetic buttons. These move the server's one pointer, so they run alone.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "framework/editor/editor_host.h"
+#include "framework/editor/imgui_assert.h"
+#include "framework/editor/tests/test_parent.h"
+
+namespace vorlix::framework {
+namespace {
+
+using testing::TestHost;
+using testing::TestParent;
+
+constexpr EditorSize min_size{960, 690};
+
+struct Rig {
+  explicit Rig(const clap_host* host)
+      : editor(host,
+               EditorHooks{.load_size = [this] { return record; },
+                           .store_size = [this](EditorSize s) { record = s; }},
+               min_size) {}
+  EditorSize record{1040, 730};
+  EditorHost editor;
+};
+
+class EditorWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
+  }
+  void TearDown() override { EXPECT_EQ(imgui_assert_count(), asserts_); }
+  std::uint64_t asserts_ = imgui_assert_count();
+};
+
+TEST_F(EditorWindow, ResizeGripAsksTheHostForTheDraggedSize) {
+  TestHost host;
+  Rig rig(host.host());
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  EditorHost& e = rig.editor;
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_TRUE(e.show());
+  ASSERT_TRUE(e.draw_frame());
+  if (!parent.send_motion(1034, 724)) GTEST_SKIP() << "no synthetic input here";
+  ASSERT_TRUE(e.draw_frame());
+  parent.send_button(true, 1034, 724);
+  ASSERT_TRUE(e.draw_frame());
+  parent.send_motion(1134, 774);
+  ASSERT_TRUE(e.draw_frame());
+  parent.send_motion(1134, 600);  // below the minimum height: kept at it
+  ASSERT_TRUE(e.draw_frame());
+  parent.send_button(false, 1134, 600);
+  ASSERT_TRUE(e.draw_frame());
+  ASSERT_GE(host.resize_requests.size(), 4u);
+  EXPECT_EQ(host.resize_requests[0], 1140u);
+  EXPECT_EQ(host.resize_requests[1], 780u);
+  EXPECT_EQ(host.resize_requests.back(), 690u);
+  EXPECT_EQ(rig.record, (EditorSize{1140, 690}));
+  EXPECT_EQ(e.current_size(), (EditorSize{1140, 690}));
+  e.destroy();
+}
+
+TEST_F(EditorWindow, AQuickClickBetweenTwoFramesIsStillSeen) {
+  TestHost host;
+  int clicks = 0;
+  int releases = 0;
+  EditorHost e(host.host(),
+               EditorHooks{.update =
+                               [&](ImGuiContext&) {
+                                 clicks += ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+                                 releases += ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+                               }},
+               min_size);
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_TRUE(e.show());
+  ASSERT_TRUE(e.draw_frame());
+  if (!parent.send_button(true, 500, 300)) GTEST_SKIP() << "no synthetic input here";
+  parent.send_button(false, 500, 300);
+  ASSERT_TRUE(e.draw_frame());
+  ASSERT_TRUE(e.draw_frame());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(releases, 1);
+  e.destroy();
+}
+
+}  // namespace
+}  // namespace vorlix::framework

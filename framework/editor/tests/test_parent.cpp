@@ -1,0 +1,282 @@
+// Test parent windows and a recording host.
+#include "framework/editor/tests/test_parent.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <X11/Xlib.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <thread>
+#include <malloc.h>
+#endif
+
+namespace vorlix::framework::testing {
+
+#if defined(_WIN32)
+
+namespace {
+LRESULT CALLBACK parent_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+constexpr wchar_t parent_class[] = L"VorlixTestParent";
+}  // namespace
+
+bool have_display() {
+  // wine's display driver needs an X display; native Windows always has one.
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  if (probe == nullptr) return false;
+  DestroyWindow(probe);
+  return true;
+}
+
+TestParent::TestParent(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = &parent_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = parent_class;
+  RegisterClassExW(&wc);  // a second registration fails harmlessly
+  HWND hwnd = CreateWindowExW(0, parent_class, L"parent", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                              static_cast<int>(width), static_cast<int>(height), nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  if (hwnd != nullptr) ShowWindow(hwnd, SW_SHOW);
+  handle_ = hwnd;
+}
+
+TestParent::~TestParent() {
+  if (handle_ != nullptr) DestroyWindow(static_cast<HWND>(handle_));
+}
+
+clap_window TestParent::window() const {
+  clap_window w{};
+  w.api = CLAP_WINDOW_API_WIN32;
+  w.win32 = handle_;
+  return w;
+}
+
+int TestParent::child_count() const {
+  int n = 0;
+  EnumChildWindows(
+      static_cast<HWND>(handle_), [](HWND, LPARAM count) -> BOOL {
+        ++*reinterpret_cast<int*>(count);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&n));
+  return n;
+}
+
+void TestParent::pump_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+bool TestParent::send_button(bool, int, int) { return false; }
+bool TestParent::send_motion(int, int) { return false; }
+
+int open_fd_count() { return -1; }
+std::size_t heap_in_use() { return 0; }
+
+#else
+
+namespace {
+
+// A virtual X server shared by many test processes at once may refuse a
+// connection while its queue of new clients is full; try again briefly.
+Display* open_display() {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool have_display() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  Display* display = open_display();
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+TestParent::TestParent(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
+  Display* display = open_display();
+  if (display == nullptr) return;
+  display_ = display;
+  window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, width, height, 0, 0, 0);
+  XMapWindow(display, window_);
+  XSync(display, False);
+}
+
+TestParent::~TestParent() {
+  if (display_ == nullptr) return;
+  auto* display = static_cast<Display*>(display_);
+  XDestroyWindow(display, window_);
+  XCloseDisplay(display);
+}
+
+clap_window TestParent::window() const {
+  clap_window w{};
+  w.api = CLAP_WINDOW_API_X11;
+  w.x11 = window_;
+  return w;
+}
+
+int TestParent::child_count() const {
+  auto* display = static_cast<Display*>(display_);
+  XSync(display, False);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(display, window_, &root, &parent, &children, &n) == 0) return -1;
+  if (children != nullptr) XFree(children);
+  return static_cast<int>(n);
+}
+
+void TestParent::pump_messages() {
+  if (display_ != nullptr) XSync(static_cast<Display*>(display_), False);
+}
+
+namespace {
+
+Window first_child(Display* display, Window parent) {
+  Window root = 0;
+  Window up = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &n) == 0 || n == 0) return 0;
+  const Window child = children[0];
+  XFree(children);
+  return child;
+}
+
+}  // namespace
+
+bool TestParent::send_button(bool down, int x, int y) {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
+  XEvent event{};
+  event.xbutton.type = down ? ButtonPress : ButtonRelease;
+  event.xbutton.window = child;
+  event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.button = Button1;
+  event.xbutton.state = down ? 0 : Button1Mask;
+  event.xbutton.same_screen = True;
+  XSendEvent(display, child, True, down ? ButtonPressMask : ButtonReleaseMask, &event);
+  XSync(display, False);
+  return true;
+}
+
+bool TestParent::send_motion(int x, int y) {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
+  // The server's own pointer goes to the nearest point inside the window, so
+  // the crossing events it reports agree with the synthetic motion, which
+  // may go beyond the window as a held button's motion does.
+  XWarpPointer(display, None, child, 0, 0, 0, 0, std::min(x, static_cast<int>(width_) - 1),
+               std::min(y, static_cast<int>(height_) - 1));
+  XEvent event{};
+  event.xmotion.type = MotionNotify;
+  event.xmotion.window = child;
+  event.xmotion.root = DefaultRootWindow(display);
+  event.xmotion.x = x;
+  event.xmotion.y = y;
+  event.xmotion.state = Button1Mask;
+  event.xmotion.same_screen = True;
+  XSendEvent(display, child, True, PointerMotionMask, &event);
+  XSync(display, False);
+  return true;
+}
+
+int open_fd_count() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int n = 0;
+  while (readdir(dir) != nullptr) ++n;
+  closedir(dir);
+  return n;
+}
+
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+#endif
+
+TestHost::TestHost(bool timers, bool fds) : offer_timers_(timers), offer_fds_(fds) {
+  host_ = clap_host{};
+  host_.clap_version = CLAP_VERSION;
+  host_.host_data = this;
+  host_.name = "editor test host";
+  host_.vendor = "";
+  host_.url = "";
+  host_.version = "1";
+  host_.get_extension = &get_extension;
+  host_.request_restart = [](const clap_host*) {};
+  host_.request_process = [](const clap_host*) {};
+  host_.request_callback = [](const clap_host*) {};
+  gui_ = clap_host_gui{};
+  gui_.resize_hints_changed = [](const clap_host*) {};
+  gui_.request_resize = [](const clap_host* h, uint32_t w, uint32_t hh) {
+    TestHost& t = self(h);
+    t.resize_requests.push_back(w);
+    t.resize_requests.push_back(hh);
+    return t.accept_resize;
+  };
+  gui_.request_show = [](const clap_host*) { return false; };
+  gui_.request_hide = [](const clap_host*) { return false; };
+  gui_.closed = [](const clap_host*, bool) {};
+  timer_support_.register_timer = [](const clap_host* h, uint32_t period_ms, clap_id* id) {
+    TestHost& t = self(h);
+    *id = t.next_timer_++;
+    t.timers.push_back(*id);
+    t.timer_periods_ms.push_back(period_ms);
+    return true;
+  };
+  timer_support_.unregister_timer = [](const clap_host* h, clap_id id) {
+    TestHost& t = self(h);
+    const auto at = std::find(t.timers.begin(), t.timers.end(), id);
+    if (at == t.timers.end()) return false;
+    t.timers.erase(at);
+    return true;
+  };
+  fd_support_.register_fd = [](const clap_host* h, int fd, clap_posix_fd_flags_t) {
+    self(h).fds.push_back(fd);
+    return true;
+  };
+  fd_support_.modify_fd = [](const clap_host*, int, clap_posix_fd_flags_t) { return true; };
+  fd_support_.unregister_fd = [](const clap_host* h, int fd) {
+    TestHost& t = self(h);
+    const auto at = std::find(t.fds.begin(), t.fds.end(), fd);
+    if (at == t.fds.end()) return false;
+    t.fds.erase(at);
+    return true;
+  };
+}
+
+const void* TestHost::get_extension(const clap_host* host, const char* id) {
+  TestHost& t = self(host);
+  if (std::strcmp(id, CLAP_EXT_GUI) == 0) return &t.gui_;
+  if (t.offer_timers_ && std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0) return &t.timer_support_;
+  if (t.offer_fds_ && std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0) return &t.fd_support_;
+  return nullptr;
+}
+
+}  // namespace vorlix::framework::testing

@@ -1,0 +1,77 @@
+// A stand-in for the host's window in editor tests: a top-level window that
+// the editor embeds its child in, plus a host that records what the editor
+// asks of it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "framework/clap/ext/gui.h"
+#include "framework/clap/host.h"
+#include "framework/editor/host_support.h"
+
+namespace vorlix::framework::testing {
+
+// Whether windows can be made here (an X display on Linux; under wine, an X
+// display for wine's driver).
+bool have_display();
+
+class TestParent {
+ public:
+  TestParent(std::uint32_t width, std::uint32_t height);
+  ~TestParent();
+  TestParent(const TestParent&) = delete;
+  TestParent& operator=(const TestParent&) = delete;
+
+  bool ok() const { return handle_ != nullptr || window_ != 0; }
+  clap_window window() const;
+  // Child windows the parent holds now.
+  int child_count() const;
+  // Delivers waiting window-system messages (Windows: timers, paints).
+  void pump_messages();
+  // Sends pointer input to the first child window, in its coordinates (X11;
+  // false where not supported).
+  bool send_button(bool down, int x, int y);
+  bool send_motion(int x, int y);
+
+ private:
+  void* display_ = nullptr;    // X11 Display*
+  unsigned long window_ = 0;   // X11 Window
+  void* handle_ = nullptr;     // HWND
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
+// A host that answers "clap.gui" (resize requests accepted and recorded) and,
+// when asked to, "clap.timer-support" and "clap.posix-fd-support".
+class TestHost {
+ public:
+  explicit TestHost(bool timers = false, bool fds = false);
+  const clap_host* host() const { return &host_; }
+
+  std::vector<std::uint32_t> resize_requests;  // width, height pairs
+  bool accept_resize = true;
+  std::vector<clap_id> timers;  // registered now
+  std::vector<std::uint32_t> timer_periods_ms;
+  std::vector<int> fds;  // registered now
+
+ private:
+  static const void* get_extension(const clap_host* host, const char* id);
+  static TestHost& self(const clap_host* host) { return *static_cast<TestHost*>(host->host_data); }
+
+  bool offer_timers_;
+  bool offer_fds_;
+  clap_id next_timer_ = 7;
+  clap_host host_;
+  clap_host_gui gui_;
+  clap_host_timer_support timer_support_;
+  clap_host_posix_fd_support fd_support_;
+};
+
+// Open file descriptors of this process (-1 where not countable).
+int open_fd_count();
+// Bytes allocated and not yet freed (0 where not measurable).
+std::size_t heap_in_use();
+
+}  // namespace vorlix::framework::testing

@@ -1,0 +1,81 @@
+// Cards and knob cells.
+#include "common/ui/cards.h"
+
+#include <algorithm>
+
+#include "common/ui/kit_state.h"
+
+namespace vorlix::ui {
+
+void card_begin() {
+  detail::KitState& state = detail::kit_state();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  if (state.card_depth < detail::card_depth_max) {
+    detail::CardFrame& frame = state.cards[static_cast<std::size_t>(state.card_depth++)];
+    frame.list = ImGui::GetWindowDrawList();
+    frame.origin = origin;
+    // Channel 0 is the slot filled once the card's size is known; the
+    // contents go to channel 1, above it.
+    frame.splitter.Split(frame.list, 2);
+    frame.splitter.SetCurrentChannel(frame.list, 1);
+  } else {
+    ++state.cards_dropped;
+  }
+  ImGui::PushID(static_cast<int>(state.card_depth + state.cards_dropped));
+  const float inset = card_margin + card_border;
+  ImGui::SetCursorScreenPos(ImVec2(origin.x + inset, origin.y + inset));
+  ImGui::BeginGroup();
+  // The origin travels with the group, so card_end finds it again.
+  ImGui::GetStateStorage()->SetFloat(ImGui::GetID("##card-x"), origin.x);
+  ImGui::GetStateStorage()->SetFloat(ImGui::GetID("##card-y"), origin.y);
+}
+
+void card_end(float min_width) {
+  detail::KitState& state = detail::kit_state();
+  ImGuiStorage& storage = *ImGui::GetStateStorage();
+  const ImVec2 origin(storage.GetFloat(ImGui::GetID("##card-x")), storage.GetFloat(ImGui::GetID("##card-y")));
+  ImGui::EndGroup();
+  ImGui::PopID();
+  const float inset = card_margin + card_border;
+  ImVec2 max = ImGui::GetItemRectMax() + ImVec2(inset, inset);
+  max.x = std::max(max.x, origin.x + min_width);
+  max.y = std::max(max.y, origin.y + 2.0f * inset);
+  const ImVec2 min = origin;
+
+  if (state.cards_dropped > 0) {
+    --state.cards_dropped;
+    ImDrawList& list = *ImGui::GetWindowDrawList();
+    list.AddRect(min, max, EDGE, 0.0f, ImDrawFlags_None, card_border);
+  } else if (state.card_depth > 0) {
+    detail::CardFrame& frame = state.cards[static_cast<std::size_t>(--state.card_depth)];
+    frame.splitter.SetCurrentChannel(frame.list, 0);
+    gradient_rect(*frame.list, min, max, CARD_TOP, SURFACE);
+    frame.list->AddRect(min, max, EDGE, 0.0f, ImDrawFlags_None, card_border);
+    frame.splitter.Merge(frame.list);
+    frame.list->AddLine(ImVec2(min.x + 1.0f, min.y + 1.0f), ImVec2(max.x - 1.0f, min.y + 1.0f), card_highlight, 1.0f);
+  }
+  // The card as one item of the surrounding layout.
+  ImGui::SetCursorScreenPos(min);
+  ImGui::Dummy(max - min);
+}
+
+void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float size_override) {
+  const float size = size_override > 0.0f ? size_override : spec.size;
+  if (cell_width <= 0.0f) {
+    const float label_size = size > 100.0f ? 14.0f : 12.0f;
+    cell_width = std::max({size, text_size(spec.label, label_size).x,
+                           number_field_size(spec.value, spec.range.min, spec.range.max, spec.unit).x});
+  }
+  ImGui::BeginGroup();
+  const Response r =
+      param_knob_centred(spec.label, spec.value, spec.range, spec.default_value, spec.unit, size, ACCENT, cell_width,
+                         spec.snap);
+  ImGui::EndGroup();
+  hover_help(r, help, spec.help);
+}
+
+void hover_help(const Response& response, std::string& help, std::string_view text) {
+  if (response.hovered || response.has_focus) help.assign(text.data(), text.size());
+}
+
+}  // namespace vorlix::ui
