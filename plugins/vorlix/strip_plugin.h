@@ -55,7 +55,18 @@ class StripPlugin final : public framework::Plugin {
   std::uint64_t snapshot_counter = 0;
   std::uint64_t snapshot_interval = default_snapshot_interval;
 
+#if defined(VORLIX_WITH_EDITOR)
+  const void* extension(std::string_view id) noexcept override;
+  // The editor host, made on the host's first "clap.gui" call (main thread,
+  // after init; get_extension itself may come from any thread).
+  framework::EditorHost* editor_host() noexcept;
+#endif
+
  private:
+#if defined(VORLIX_WITH_EDITOR)
+  std::unique_ptr<framework::EditorHost> editor_;
+#endif
+
   // A chain built for the current parameters, with the arrays it read and its
   // snapshot interval; absent when the sample rate or layout is refused or the
   // chain refuses the settings.
@@ -75,16 +86,6 @@ class StripPlugin final : public framework::Plugin {
   // Keys the host has switched on and not yet off, so a note off or choke for
   // any key (-1) can release each of them.
   std::bitset<128> held_keys_;
-
-#if defined(VORLIX_WITH_EDITOR)
-  const void* extension(std::string_view id) noexcept override;
-  // The editor host, made on the host's first "clap.gui" call (main thread,
-  // after init; get_extension itself may come from any thread).
-  framework::EditorHost* editor_host() noexcept;
-
- private:
-  std::unique_ptr<framework::EditorHost> editor_;
-#endif
 };
 
 }  // namespace vorlix

@@ -172,7 +172,15 @@ TEST_F(VorlixPlugin, AnswersExactlyItsExtensions) {
       "clap.audio-ports", "clap.audio-ports-config", "clap.note-ports", "clap.params",
       "clap.state",       "clap.latency",            "clap.tail",       "clap.render",
       "clap.remote-controls/2"};
-  if (VORLIX_EDITOR_BUILT) expected.insert("clap.gui");
+  if (VORLIX_EDITOR_BUILT) {
+    expected.insert("clap.gui");
+#if !defined(_WIN32)
+    // An embedded X11 editor has no event loop of its own: the host drives its
+    // frames through these two.
+    expected.insert("clap.timer-support");
+    expected.insert("clap.posix-fd-support");
+#endif
+  }
   std::set<std::string> answered;
   for (const char* id : known_extension_ids())
     if (instance_->extension(id) != nullptr) answered.insert(id);
