@@ -358,9 +358,11 @@ void Instance::deactivate() {
 bool Instance::start_processing() {
   if (state_.load() != State::Active) return false;
   {
+    // Audio thread: never wait. Whoever holds the instance (a state load's
+    // re-activation) resets the plug-in itself.
     DenormalGuard denormals;
-    std::lock_guard guard(lock_);
-    plugin_->reset();
+    std::unique_lock guard(lock_, std::try_to_lock);
+    if (guard.owns_lock()) plugin_->reset();
   }
   state_.store(State::Processing);
   processing_.store(true, std::memory_order_release);
@@ -376,8 +378,8 @@ void Instance::stop_processing() {
 void Instance::reset() {
   if (!is_active()) return;
   DenormalGuard denormals;
-  std::lock_guard guard(lock_);
-  plugin_->reset();
+  std::unique_lock guard(lock_, std::try_to_lock);
+  if (guard.owns_lock()) plugin_->reset();
 }
 
 clap_process_status Instance::process(const clap_process* p) {

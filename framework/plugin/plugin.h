@@ -99,7 +99,9 @@ class NoteEvents {
 };
 
 // Channels processed in place: the framework has copied the input into these
-// output channels. Never more than max_channels.
+// output channels (silence where an input channel is missing). Never more
+// than max_channels, and fewer than the layout's, even none, when the host
+// leaves output channels out.
 inline constexpr std::size_t max_channels = 8;
 struct AudioBuffer {
   std::span<float* const> channels;
