@@ -53,11 +53,9 @@ std::string format_note(std::int32_t note) {
 }
 
 std::optional<std::int32_t> parse_note(std::string_view text) {
-  const Result<std::uint8_t> note = parse_note_name(text);
-  if (!note.ok() || note.value() < min_pitch_note || note.value() > max_pitch_note) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(note.value());
+  const std::optional<std::uint8_t> note = parse_note_name(text);
+  if (!note || *note < min_pitch_note || *note > max_pitch_note) return std::nullopt;
+  return static_cast<std::int32_t>(*note);
 }
 
 std::string format_grit(float grit_db) {

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <system_error>
 
-#include "common/dsp/errors.h"
 
 namespace vorlix {
 namespace {
@@ -84,23 +83,22 @@ std::string note_name_flats(std::uint8_t n, bool flats) {
   return name_with_octave(flats ? flat_names[n % 12] : sharp_names[n % 12], n);
 }
 
-Result<std::uint8_t> parse_note_name(std::string_view text) {
+std::optional<std::uint8_t> parse_note_name(std::string_view text) {
   text = trim(text);
   const std::size_t split = text.find_first_of("-0123456789");
-  if (split == std::string_view::npos || split == 0) return errors::invalid_note_name;
+  if (split == std::string_view::npos || split == 0) return std::nullopt;
 
   const int index = pitch_class(text.substr(0, split));
-  if (index < 0) return errors::invalid_note_name;
+  if (index < 0) return std::nullopt;
 
   const std::string_view digits = text.substr(split);
   std::int32_t octave = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), octave);
   const bool whole = end == digits.data() + digits.size();
-  if (!whole || ec == std::errc::invalid_argument) return errors::invalid_note_name;
-  if (ec == std::errc::result_out_of_range) return errors::note_out_of_range;
+  if (!whole || ec != std::errc{}) return std::nullopt;
 
   const std::int64_t note = index + 12 * (static_cast<std::int64_t>(octave) + 1);
-  if (note < lowest_note || note > highest_note) return errors::note_out_of_range;
+  if (note < lowest_note || note > highest_note) return std::nullopt;
   return static_cast<std::uint8_t>(note);
 }
 

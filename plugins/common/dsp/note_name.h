@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/dsp/result.h"
 
 namespace vorlix {
 
@@ -19,8 +19,8 @@ namespace vorlix {
 
 // Reads a name (sharps or the five flats, any letter case) followed by a signed
 // decimal octave, ignoring white space around it: "a4" is 69, "Db3" 49.
-// "invalid note name" for malformed text, "Note out of range" when the note
-// falls outside 0..127 or the octave does not fit 32 bits.
-[[nodiscard]] Result<std::uint8_t> parse_note_name(std::string_view text);
+// No result for malformed text, an octave that does not fit 32 bits or a note
+// outside 0..127.
+[[nodiscard]] std::optional<std::uint8_t> parse_note_name(std::string_view text);
 
 }  // namespace vorlix

@@ -39,10 +39,10 @@ TEST(NoteName, EveryMidiNoteReadsBack) {
   for (int n = 0; n <= 127; ++n) {
     const auto n8 = static_cast<std::uint8_t>(n);
     const auto sharp = parse_note_name(note_name(n8));
-    ASSERT_TRUE(sharp.ok()) << note_name(n8);
+    ASSERT_TRUE(sharp.has_value()) << note_name(n8);
     EXPECT_EQ(sharp.value(), n);
     const auto flat = parse_note_name(note_name_flats(n8, true));
-    ASSERT_TRUE(flat.ok()) << note_name_flats(n8, true);
+    ASSERT_TRUE(flat.has_value()) << note_name_flats(n8, true);
     EXPECT_EQ(flat.value(), n);
   }
 }
@@ -69,45 +69,37 @@ TEST(ParseNoteName, ReadsNamesInAnyCaseWithBlanksAround) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const auto parsed = parse_note_name(c.text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed.value(), c.note);
   }
 }
 
-TEST(ParseNoteName, RefusesMalformedTextAndNotesOutOfRange) {
-  struct Case {
-    std::string_view text;
-    std::string_view error;
-  };
-  const std::string_view malformed = errors::invalid_note_name.text;
-  const std::string_view out_of_range = errors::note_out_of_range.text;
-  const std::array<Case, 20> cases{{
-      {"G#9", out_of_range},   // 128
-      {"C-2", out_of_range},   // -12
-      {"C99999999999", out_of_range},  // octave beyond 32 bits
-      {"B-2147483648", out_of_range},
-      {"C 4", malformed},
-      {"C+4", malformed},
-      {"H4", malformed},
-      {"Cb4", malformed},
-      {"Fb4", malformed},
-      {"E#4", malformed},
-      {"B#4", malformed},
-      {"C##4", malformed},
-      {"4", malformed},
-      {"-1", malformed},
-      {"C", malformed},
-      {"", malformed},
-      {"   ", malformed},
-      {"C4.5", malformed},
-      {"C4 x", malformed},
-      {"C-", malformed},
+TEST(ParseNoteName, GivesNoResultForMalformedTextAndNotesOutOfRange) {
+  const std::array<std::string_view, 20> cases{{
+      "G#9",   // 128
+      "C-2",   // -12
+      "C99999999999",  // octave beyond 32 bits
+      "B-2147483648",
+      "C 4",
+      "C+4",
+      "H4",
+      "Cb4",
+      "Fb4",
+      "E#4",
+      "B#4",
+      "C##4",
+      "4",
+      "-1",
+      "C",
+      "",
+      "   ",
+      "C4.5",
+      "C4 x",
+      "C-",
   }};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto parsed = parse_note_name(c.text);
-    EXPECT_FALSE(parsed.ok());
-    EXPECT_EQ(parsed.error(), c.error);
+  for (const std::string_view text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_note_name(text).has_value());
   }
 }
 
