@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace vorlix {
 
 // Pitch-class name with sharps, then the octave n / 12 - 1: 0 is "C-1", 60 "C4",
