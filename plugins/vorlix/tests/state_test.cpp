@@ -11,15 +11,14 @@
 #include "vorlix/descriptor.h"
 #include "vorlix/settings_bridge.h"
 #include "vorlix/strip_plugin.h"
+#include "vorlix/tests/clap_access.h"
 
 namespace vorlix {
 namespace {
 
 using Entry = framework::EntryGlue<&strip_definition>;
 
-const clap_host test_host{CLAP_VERSION, nullptr, "test", "test", "", "1",
-                          [](const clap_host*, const char*) -> const void* { return nullptr; },
-                          [](const clap_host*) {}, [](const clap_host*) {}, [](const clap_host*) {}};
+using testing_clap::test_host;
 
 // The document a fresh instance saves. Saved projects hold exactly this form.
 const std::string default_document = R"json({"version":"0.2.0","params":{"bends":{"bool":false},
@@ -95,35 +94,14 @@ class SavedState : public ::testing::Test {
     return p;
   }
   static StripPlugin& strip(const clap_plugin* p) { return *static_cast<StripPlugin*>(framework::plugin_from(p)); }
-  static const clap_plugin_state& state(const clap_plugin* p) {
-    return *static_cast<const clap_plugin_state*>(p->get_extension(p, CLAP_EXT_STATE));
-  }
 
   static std::string save(const clap_plugin* p) {
-    std::string bytes;
-    clap_ostream out{&bytes, [](const clap_ostream* s, const void* d, std::uint64_t n) {
-                       static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(d), n);
-                       return static_cast<std::int64_t>(n);
-                     }};
-    EXPECT_TRUE(state(p).save(p, &out));
+    std::string bytes = testing_clap::save(p);
+    EXPECT_FALSE(bytes.empty());
     return bytes;
   }
-
-  // Loads bytes, handing over at most `chunk` bytes per read.
   static bool load(const clap_plugin* p, const std::string& bytes, std::size_t chunk = 1 << 20) {
-    struct Reader {
-      const std::string* bytes;
-      std::size_t chunk;
-      std::size_t at = 0;
-    } reader{&bytes, chunk};
-    clap_istream in{&reader, [](const clap_istream* s, void* d, std::uint64_t n) {
-                      auto* r = static_cast<Reader*>(s->ctx);
-                      const auto k = std::min<std::uint64_t>({n, r->chunk, r->bytes->size() - r->at});
-                      std::memcpy(d, r->bytes->data() + r->at, k);
-                      r->at += k;
-                      return static_cast<std::int64_t>(k);
-                    }};
-    return state(p).load(p, &in);
+    return testing_clap::load(p, bytes, chunk);
   }
 
  private:

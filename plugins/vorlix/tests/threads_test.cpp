@@ -15,6 +15,7 @@
 
 #include "framework/plugin/entry.h"
 #include "vorlix/descriptor.h"
+#include "vorlix/tests/clap_access.h"
 #include "vorlix/settings_bridge.h"
 #include "vorlix/strip_plugin.h"
 #include "vorlix/write_back.h"
@@ -24,39 +25,7 @@ namespace {
 
 using Entry = framework::EntryGlue<&strip_definition>;
 
-const clap_host test_host{CLAP_VERSION, nullptr, "test", "test", "", "1",
-                          [](const clap_host*, const char*) -> const void* { return nullptr; },
-                          [](const clap_host*) {}, [](const clap_host*) {}, [](const clap_host*) {}};
-
-template <class T>
-const T* ext(const clap_plugin* p, const char* id) {
-  return static_cast<const T*>(p->get_extension(p, id));
-}
-
-std::string save(const clap_plugin* plugin) {
-  std::string bytes;
-  clap_ostream out{&bytes, [](const clap_ostream* s, const void* d, std::uint64_t n) {
-                     static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(d), n);
-                     return static_cast<std::int64_t>(n);
-                   }};
-  EXPECT_TRUE(ext<clap_plugin_state>(plugin, CLAP_EXT_STATE)->save(plugin, &out));
-  return bytes;
-}
-
-bool load(const clap_plugin* plugin, const std::string& bytes) {
-  struct Reader {
-    const std::string* bytes;
-    std::size_t at = 0;
-  } reader{&bytes};
-  clap_istream in{&reader, [](const clap_istream* s, void* d, std::uint64_t n) {
-                    auto* r = static_cast<Reader*>(s->ctx);
-                    const auto k = std::min<std::uint64_t>(n, r->bytes->size() - r->at);
-                    std::memcpy(d, r->bytes->data() + r->at, k);
-                    r->at += k;
-                    return static_cast<std::int64_t>(k);
-                  }};
-  return ext<clap_plugin_state>(plugin, CLAP_EXT_STATE)->load(plugin, &in);
-}
+using namespace testing_clap;
 
 TEST(StripThreads, ProcessingLoadingAndEditingRunTogether) {
   ASSERT_TRUE(Entry::init(""));
