@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -48,6 +49,34 @@ Engine make_engine(float sample_rate, std::uint64_t channels = 2) {
 template <class Engine>
 void run_silence(Engine& engine, std::uint64_t samples) {
   for (std::uint64_t i = 0; i < samples; ++i) (void)engine.process_sample({});
+}
+
+template <class Settings>
+Settings switched_off() {
+  Settings s = Settings::defaults();
+  s.off = true;
+  return s;
+}
+
+// The defaults with every field the tracker takes changed.
+template <class Settings>
+Settings with_tracker_fields() {
+  Settings s = Settings::defaults();
+  s.threshold = -30.0f;
+  s.pitch = {.bends = true, .scale = Scale::Major, .note = 40};
+  s.source = Source::Midi;
+  return s;
+}
+
+// Three copies of the defaults whose tracker fields all differ from
+// with_tracker_fields, for a case to make invalid each in its own way.
+template <class Settings>
+std::array<Settings, 3> with_other_tracker_fields() {
+  Settings changed = Settings::defaults();
+  changed.threshold = -50.0f;
+  changed.pitch = {.bends = false, .scale = Scale::Minor, .note = 50};
+  changed.source = Source::Note;
+  return {changed, changed, changed};
 }
 
 template <class Cases>

@@ -35,11 +35,7 @@ struct GriskCases {
   static constexpr std::uint32_t latency_48k = 3261;
   static constexpr std::uint32_t seed = 9;
 
-  static Settings off() {
-    Settings s = Settings::defaults();
-    s.off = true;
-    return s;
-  }
+  static Settings off() { return test::switched_off<Settings>(); }
 
   static std::span<const test::CreateCase> create_errors() {
     static const std::array<test::CreateCase, 4> cases{{
@@ -53,21 +49,14 @@ struct GriskCases {
   }
 
   static Settings good() {
-    Settings s = Settings::defaults();
-    s.threshold = -30.0f;
-    s.pitch = {.bends = true, .scale = Scale::Major, .note = 40};
-    s.source = Source::Midi;
+    Settings s = test::with_tracker_fields<Settings>();
     s.drive = 20.0f;
     return s;
   }
   static constexpr bool legato_stamp_after_good = true;
 
   static std::array<Settings, 3> bad() {
-    Settings changed = Settings::defaults();
-    changed.threshold = -50.0f;
-    changed.pitch = {.bends = false, .scale = Scale::Minor, .note = 50};
-    changed.source = Source::Note;
-    std::array<Settings, 3> bad{changed, changed, changed};
+    std::array<Settings, 3> bad = test::with_other_tracker_fields<Settings>();
     bad[0].push_at = 0;
     bad[1].drive = std::numeric_limits<float>::infinity();
     bad[2].pitch.note = 11;

@@ -27,11 +27,7 @@ struct HelvaneCases {
   static constexpr std::uint32_t latency_48k = 3224;
   static constexpr std::uint32_t seed = 5;
 
-  static Settings off() {
-    Settings s = Settings::defaults();
-    s.off = true;
-    return s;
-  }
+  static Settings off() { return test::switched_off<Settings>(); }
 
   static std::span<const test::CreateCase> create_errors() {
     static const std::array<test::CreateCase, 5> cases{{
@@ -47,10 +43,7 @@ struct HelvaneCases {
 
   // With no glide the tracker stamps nothing legato.
   static Settings good() {
-    Settings s = Settings::defaults();
-    s.threshold = -30.0f;
-    s.pitch = {.bends = true, .scale = Scale::Major, .note = 40};
-    s.source = Source::Midi;
+    Settings s = test::with_tracker_fields<Settings>();
     s.smooth = 0.0f;
     s.gains[2] = 6.0f;
     return s;
@@ -58,11 +51,7 @@ struct HelvaneCases {
   static constexpr bool legato_stamp_after_good = false;
 
   static std::array<Settings, 3> bad() {
-    Settings changed = Settings::defaults();
-    changed.threshold = -50.0f;
-    changed.pitch = {.bends = false, .scale = Scale::Minor, .note = 50};
-    changed.source = Source::Note;
-    std::array<Settings, 3> bad{changed, changed, changed};
+    std::array<Settings, 3> bad = test::with_other_tracker_fields<Settings>();
     bad[0].mix = 150.0f;
     bad[1].tilt = std::numeric_limits<float>::quiet_NaN();
     bad[2].pitch.note = 80;
