@@ -1,81 +1,8 @@
-// The standalone Helvane engine: creation, settings, per-sample processing,
-// reset and snapshot.
+// The standalone Helvane engine, built once here for every user.
 #include "helvane/core/engine.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <utility>
-#include <vector>
-
 namespace vorlix {
-namespace {
 
-// A non-finite sample from the host would poison every filter state until a
-// reset; it enters the engine as silence instead.
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
-
-dsp::TrackerSettings tracker_settings(const HelvaneSettings& s) noexcept {
-  // Without a glide a legato start could not glide anyway; stamping it would
-  // only keep the bands from being redesigned at once.
-  return {.threshold_db = s.threshold, .pitch = s.pitch, .source = s.source, .legato_stamp = s.smooth > 0.0f};
-}
-
-void hand_to_module(void* module, const TrackerEvent& event) noexcept {
-  // The equaliser keeps its bands on the last note through a release.
-  if (event.kind == TrackerEventKind::Release) return;
-  static_cast<HelvaneProcessor*>(module)->on_event(event);
-}
-
-}  // namespace
-
-HelvaneEngine::HelvaneEngine(dsp::TrackerWithDelay tracker_, HelvaneProcessor module_, std::uint64_t channels_)
-    : tracker(std::move(tracker_)), module(std::move(module_)), channels(channels_) {}
-
-Result<HelvaneEngine> HelvaneEngine::create(float sample_rate, std::uint64_t channels) {
-  // A count beyond 32 bits must not wrap into a valid one.
-  const auto narrow =
-      static_cast<std::uint32_t>(std::min<std::uint64_t>(channels, std::numeric_limits<std::uint32_t>::max()));
-  Result<HelvaneProcessor> module = HelvaneProcessor::create(sample_rate, narrow);
-  if (!module) return Error{module.error()};
-
-  HelvaneEngine engine(dsp::Tracker::create_with_delay(sample_rate, dsp::default_tracker_config),
-                       std::move(module).value(), channels);
-  dsp::TrackerSettings initial = tracker_settings(HelvaneSettings::defaults());
-  initial.legato_stamp = true;
-  engine.tracker.tracker.configure(initial);
-  return engine;
-}
-
-Status HelvaneEngine::set_settings(const HelvaneSettings& settings) noexcept {
-  if (Status s = module.set_settings(settings); !s) return s;
-  tracker.tracker.configure(tracker_settings(settings));
-  return {};
-}
-
-Frame HelvaneEngine::process_sample(Frame input) noexcept {
-  const Frame in{finite_or_zero(input.left), channels == 2 ? finite_or_zero(input.right) : 0.0f};
-  const float mono = channels == 2 ? (in.left + in.right) * 0.5f : in.left;
-
-  const dsp::StepResult step = tracker.tracker.step_with_handler(mono, {&module, &hand_to_module});
-
-  std::vector<Frame>& ring = tracker.delay_ring;
-  ring[tracker.delay_write] = in;
-  tracker.delay_write = (tracker.delay_write + 1) % ring.size();
-  const Frame delayed = ring[tracker.delay_write];
-
-  return module.process(delayed, step.has_note, step.sure);
-}
-
-void HelvaneEngine::reset() noexcept {
-  dsp::Tracker::reset_with_delay(tracker);
-  module.reset();
-}
-
-HelvaneView HelvaneEngine::snapshot() const noexcept {
-  HelvaneView view = module.snapshot();
-  view.latency = static_cast<std::uint32_t>(tracker.tracker.lookahead + module.latency());
-  return view;
-}
+template class ModuleEngine<HelvaneProcessor, HelvaneSettings, HelvaneEngineTraits>;
 
 }  // namespace vorlix
