@@ -14,6 +14,7 @@
 
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
+#include "framework/editor/tests/editor_window_test.h"
 #include "framework/editor/tests/test_parent.h"
 
 namespace vorlix::framework {
@@ -169,14 +170,7 @@ TEST(EditorGuiApi, ExtensionTablesReachTheEditorOrRefuse) {
   the_editor = nullptr;
 }
 
-class EditorWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
-  }
-  void TearDown() override { EXPECT_EQ(imgui_assert_count(), asserts_); }
-  std::uint64_t asserts_ = imgui_assert_count();
-};
+using EditorWindow = testing::EditorWindowTest;
 
 TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
   TestHost host;
