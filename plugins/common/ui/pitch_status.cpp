@@ -1,0 +1,36 @@
+// The pitch-source status text.
+#include "common/ui/pitch_status.h"
+
+#include "common/dsp/note_name.h"
+
+namespace vorlix::ui {
+
+std::string pitch_class_name(std::uint8_t note) {
+  // Octave −1 spells every class with a "-1" suffix; drop it.
+  std::string name = note_name(static_cast<std::uint8_t>(note % 12));
+  return name.substr(0, name.size() - 2);
+}
+
+std::string pitch_status(Source source, const Pitch& pitch) {
+  switch (source) {
+    case Source::Midi:
+      return "following MIDI";
+    case Source::Note:
+      return "fixed on " + note_name(pitch.note);
+    case Source::Audio:
+      break;
+  }
+  switch (pitch.scale) {
+    case Scale::Minor:
+      return "detecting pitch, key " + pitch_class_name(pitch.note) + " minor";
+    case Scale::Major:
+      return "detecting pitch, key " + pitch_class_name(pitch.note) + " major";
+    case Scale::RootOnly:
+      return "detecting pitch, key " + pitch_class_name(pitch.note) + " root only";
+    case Scale::Off:
+      break;
+  }
+  return "detecting pitch";
+}
+
+}  // namespace vorlix::ui
