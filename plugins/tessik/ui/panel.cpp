@@ -240,6 +240,9 @@ void tessik_knobs(TessikSettings& settings, TessikPanelState& state, float width
 }
 
 void tessik_panel(TessikSettings& settings, TessikPanelState& state) {
+  // The panel's widgets are named by their texts ("Off", "+"): keep them apart
+  // from the frame's own.
+  ImGui::PushID("tessik");
   ui::space(panel_gap);
   ui::card([&] {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -262,6 +265,7 @@ void tessik_panel(TessikSettings& settings, TessikPanelState& state) {
     tessik_knobs(settings, state, knobs_width);
     hold_contents(origin, knobs_width, 0.0f);
   });
+  ImGui::PopID();
 }
 
 }  // namespace vorlix

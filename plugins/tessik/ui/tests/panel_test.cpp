@@ -128,6 +128,34 @@ TEST(TessikSteps, ButtonsStopAtOneAndSixteenAndTheValueIsRightAligned) {
   }
 }
 
+TEST(TessikRows, PatternRowWrapsInsideItsWidth) {
+  ui::testing::Headless ui;
+  TessikSettings settings = TessikSettings::defaults();
+  std::string help;
+  struct Case {
+    float width;
+    bool wraps;
+  };
+  for (const Case c : {Case{1000.0f, false}, Case{300.0f, true}, Case{120.0f, true}}) {
+    SCOPED_TRACE(c.width);
+    ImVec2 size;
+    ui.frame([&] {
+      ImGui::SetCursorScreenPos(ImVec2(20, 20));
+      ImGui::BeginGroup();
+      pattern_selector(settings, help, 20.0f + c.width);
+      ImGui::EndGroup();
+      size = ImGui::GetItemRectSize();
+    });
+    EXPECT_LE(size.x, c.width);
+    // One line is as tall as a 14-point button with its padding.
+    if (c.wraps) {
+      EXPECT_GT(size.y, 26.0f * 2.0f);
+    } else {
+      EXPECT_EQ(size.y, 26.0f);
+    }
+  }
+}
+
 // The whole panel in headless frames, drawn under a one-point item at the
 // window's padding (8, 8), so it starts at (8, 17) as under the chain row.
 // Its cards: NOTE at (8, 15) and 240 × 346 outside (210 × 316 inside), the

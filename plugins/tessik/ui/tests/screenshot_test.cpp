@@ -117,6 +117,13 @@ TEST_F(TessikScreenshot, ScopeWellAndPatternBarsWithoutANote) {
 
 TEST_F(TessikScreenshot, ScopeDrawsTheTracesOverTheWell) {
   state.view.has_scope = true;
+  // A tracked note with levels, and every knob, for the saved picture.
+  state.view.f0 = 55.0f;
+  state.view.note_valid = true;
+  state.view.note = 33;
+  state.view.in_db = -12.3f;
+  state.view.out_db = -45.6f;
+  state.advanced = true;
   for (std::size_t row = 0; row < tessik_scope_rows; ++row) {
     for (std::size_t j = 0; j < tessik_scope_points; ++j) {
       state.view.scope[row][j] = std::sin(6.2831853f * static_cast<float>(j) / 64.0f) *
