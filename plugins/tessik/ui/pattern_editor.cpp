@@ -30,6 +30,9 @@ constexpr float grit_radius = 1.0f;
 constexpr float grit_off_db = -60.0f;
 constexpr std::uint8_t beyond_alpha = 51;
 constexpr std::uint8_t bar_alpha = 217;
+// ImGui marks a pointer that left the window with -FLT_MAX; anything below
+// this (or not a number) is no position at all.
+constexpr float no_pointer_below = -256000.0f;
 
 struct ScaleMark {
   float share;
@@ -65,6 +68,9 @@ float pattern_level(const PatternGeometry& g, float y) {
 
 void edit_pattern(TessikSettings& settings, const ImRect& rect, const PatternInput& input) {
   if (!input.clicked && !input.double_clicked && !input.dragged) return;
+  // A drag that leaves the window has no pointer position: nothing to edit,
+  // rather than step 1 at 0 dB.
+  if (!(input.pos.x >= no_pointer_below && input.pos.y >= no_pointer_below)) return;
   const PatternGeometry g = pattern_geometry(rect);
   const std::size_t k = pattern_column(g, input.pos.x);
   if (input.pos.y > g.bottom + grit_row_gap) {

@@ -53,7 +53,8 @@ struct PatternInput {
 // Applies one frame's input: in the grit row a click inverts the step's flag
 // (drags there do nothing); over the bars a double click resets the step to
 // 0 dB, and a press, drag or click sets its level and lengthens the pattern
-// to reach the step. Nothing here ever shortens the pattern.
+// to reach the step. Nothing here ever shortens the pattern. Without a
+// pointer position (it left the window) nothing is edited.
 void edit_pattern(TessikSettings& settings, const ImRect& rect, const PatternInput& input);
 
 // A step's bar: beyond the pattern, the step now playing (only while a note is

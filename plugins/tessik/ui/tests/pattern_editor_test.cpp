@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -72,8 +73,8 @@ TEST(PatternEditorGeometry, LevelsAreWholeDecibelsFromTopToBottom) {
   }
 }
 
-// One frame's input applied to settings that start as the defaults (4 steps:
-// 0, -14, -5, -14 dB, every grit flag on) with the given step count.
+// One frame's input applied to the defaults (every grit flag on, levels
+// -3, -14, -5, -14 dB, then 0 but -7 dB at step 14) with the given step count.
 struct EditCase {
   const char* name;
   std::uint64_t steps;
@@ -103,11 +104,15 @@ TEST(PatternEditorEdits, SetLevelsFlagsAndLengthAsThePointerSays) {
        {.pos = {175, 198.5f}, .double_clicked = true, .dragged = true}, -1, 0, 2},
       {"a drag in the grit row does nothing", 4, {.pos = {175, grit_y}, .dragged = true}},
       {"hovering does nothing", 4, {.pos = {175, bars_mid}}},
+      {"a drag that left the window does nothing", 4, {.pos = {-FLT_MAX, -FLT_MAX}, .dragged = true}},
+      {"nor one without a number for its position", 4,
+       {.pos = {175, std::numeric_limits<float>::quiet_NaN()}, .clicked = true, .dragged = true}},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
     TessikSettings s = TessikSettings::defaults();
     s.steps = c.steps;
+    s.levels[0] = -3.0f;
     s.levels[13] = -7.0f;
     TessikSettings expected = s;
     if (c.level_step >= 0) expected.levels[static_cast<std::size_t>(c.level_step)] = c.level;
