@@ -45,11 +45,12 @@ std::optional<StripPlugin::Prepared> StripPlugin::prepare(const framework::Audio
 
 bool StripPlugin::initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
                              framework::InitContext& context) {
-  // The refresh updates last_read even when the new chain then refuses the
-  // record; the previous chain stays either way.
-  std::optional<Prepared> p = prepare(layout, config, refresh_settings(*params, last_read));
+  // A refused activation changes nothing: the arrays read for the new chain
+  // become last_read only once that chain is taken.
+  std::optional<Prepared> p = prepare(layout, config, settings_from_params(*params, last_read));
   if (!p) return false;
   context.set_latency(p->latency);
+  last_read = p->arrays;
   snapshot_interval = p->snapshot_interval;
   chain.emplace(std::move(p->chain));
   return true;
