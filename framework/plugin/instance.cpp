@@ -451,8 +451,9 @@ clap_process_status Instance::process(const clap_process* p) {
 }
 
 void Instance::flush(const clap_input_events* in, const clap_output_events* out) {
-  // The host flushes only while not processing; the queue has one consumer.
-  if (is_processing()) return;
+  // On the main thread while inactive, on the audio thread once active (also
+  // between two process calls, never during one), so the gesture queue keeps
+  // its one consumer at a time.
   if (in != nullptr && in->size != nullptr && in->get != nullptr) {
     const std::uint32_t n = in->size(in);
     for (std::uint32_t i = 0; i < n; ++i) {

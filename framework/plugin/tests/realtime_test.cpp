@@ -1,5 +1,6 @@
 // The audio-thread path of the framework allocates nothing: process with
-// parameter, note and transport events and a queue of editor changes.
+// parameter, note and transport events and a queue of editor changes, reset,
+// and a parameter flush between blocks.
 #include <gtest/gtest.h>
 
 #include "common/dsp/tests/alloc_count.h"
@@ -66,13 +67,19 @@ TEST(AudioThreadAllocations, ProcessAllocatesNothing) {
   c->editor_context().set_parameter_normalized(c->gain, 0.25);
   c->editor_context().end_set_parameter(c->gain);
 
+  const auto* params =
+      static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+
   const vorlix::test::AllocationScope scope;
   const clap_process_status status = plugin->process(plugin, &proc);
   plugin->reset(plugin);
+  // A flush between two blocks is an audio-thread call too.
+  c->editor_context().set_parameter_normalized(c->gain, 1.0);
+  params->flush(plugin, events.list(), sent.list());
   EXPECT_EQ(scope.allocations(), 0u);
   EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
   EXPECT_EQ(c->notes, 2);
-  EXPECT_EQ(sent.events.size(), 3u);
+  EXPECT_EQ(sent.events.size(), 4u);
   EXPECT_FLOAT_EQ(out_l[255], 0.6f);
   plugin->destroy(plugin);
 }

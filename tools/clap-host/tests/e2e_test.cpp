@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -422,6 +423,25 @@ TEST_F(VorlixPlugin, HostEventsStoreClampedValuesAndRefuseNaN) {
   EXPECT_EQ(instance_->param_value(param_id_of("tessik_tone")), 0.0);
   EXPECT_EQ(instance_->param_value(param_id_of("bypass")), 0.0);
   EXPECT_EQ(instance_->param_value(param_id_of("grisk_drive")), 1.0);
+}
+
+// Once active a host flushes on the audio thread, also between two blocks
+// while processing: the values take effect there and then.
+TEST_F(VorlixPlugin, AFlushBetweenBlocksAppliesItsValues) {
+  ASSERT_TRUE(instance_->activate(48000.0, 1, 64));
+  ASSERT_TRUE(instance_->start_processing());
+  std::vector<float> left(64, 0.1f), right(64, 0.1f);
+  const std::array<float*, 2> channels{left.data(), right.data()};
+  OutputEvents out;
+  instance_->process(channels, channels, 64, EventList{}, out);
+  EventList changes;
+  changes.param_value(0, param_id_of("gate"), 0.25);
+  changes.param_value(0, param_id_of("order"), 3);
+  instance_->flush_params(changes, out);
+  EXPECT_EQ(instance_->param_value(param_id_of("gate")), 0.25);
+  EXPECT_EQ(instance_->param_value(param_id_of("order")), 3.0);
+  EXPECT_EQ(instance_->process(channels, channels, 64, EventList{}, out), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(instance_->calls().thread_misuse, 0);
 }
 
 TEST_F(VorlixPlugin, StateRoundTripsThroughShortStreams) {
