@@ -544,6 +544,51 @@ TEST_F(VorlixPlugin, OutputDoesNotDependOnBlockLengths) {
   EXPECT_EQ(outputs[2], outputs[0]);
 }
 
+// Events of equal time may come in any order: a note listed before a
+// transport of its own time still plays at its sample, and transports on
+// every sample change nothing.
+TEST_F(VorlixPlugin, TransportEventsDoNotMoveOrDropNotes) {
+  const std::size_t frames = 24000;
+  RenderRequest request;
+  request.input.resize(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float phase = static_cast<float>(i % 436) / 436.0f;
+    request.input[i * 2] = request.input[i * 2 + 1] = 0.3f * (2.0f * phase - 1.0f);
+  }
+  clap_event_transport transport{};
+  transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+  transport.tempo = 120.0;
+  enum class Transports { None, AtTheNotes, EverySample };
+  auto run = [&](bool notes, Transports transports) {
+    RenderRequest r = request;
+    if (notes) {
+      r.events.note_on(1000, 45, 0.9);
+      r.events.note_off(20000, 45);
+    }
+    if (transports == Transports::AtTheNotes) {
+      r.events.transport(1000, transport);
+      r.events.transport(20000, transport);
+    } else if (transports == Transports::EverySample) {
+      for (std::size_t t = 0; t < frames; ++t) r.events.transport(t, transport);
+    }
+    std::string error;
+    auto instance = Instance::create(library_, "com.stelmar.vorlix", error);
+    EXPECT_TRUE(instance) << error;
+    if (!instance) return std::vector<float>{};
+    EventList midi_source;
+    midi_source.param_value(0, param_id_of("source"), 1);
+    OutputEvents ignored;
+    instance->flush_params(midi_source, ignored);
+    const RenderResult result = render(*instance, r);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result.output;
+  };
+  const std::vector<float> plain = run(true, Transports::None);
+  ASSERT_NE(plain, run(false, Transports::None));  // the notes are heard
+  EXPECT_EQ(run(true, Transports::AtTheNotes), plain);
+  EXPECT_EQ(run(true, Transports::EverySample), plain);
+}
+
 TEST_F(VorlixPlugin, ReportsTheChainLatencyAtEachRateAndAnEndlessTail) {
   struct Case {
     double rate;
