@@ -244,18 +244,27 @@ TEST_F(StripPluginTest, SnapshotsArriveEveryIntervalAcrossBlocksAndAtMostTwoWait
   EXPECT_EQ(plugin.snapshot_queue->size(), 2u);
 }
 
-TEST_F(StripPluginTest, ProcessingAndResetDoNotAllocate) {
+TEST_F(StripPluginTest, ProcessingResetAndTakingALoadedChainDoNotAllocate) {
   plugin.params->source.set_value(1.0);
   ASSERT_TRUE(activate(48000.0f));
   Block b = tone_block(0, 512);
   NoteList notes;
   notes.add(CLAP_EVENT_NOTE_ON, 3, 45);
   notes.add(CLAP_EVENT_NOTE_OFF, 300, -1);
+  // A state load's chain, built on the main thread, swapped in on the audio
+  // thread: the swap neither allocates nor frees.
+  framework::InitContext context;
+  std::unique_ptr<framework::Reactivation> prepared = plugin.prepare_reactivation({2}, {44100.0f, 1, 4096}, context);
+  ASSERT_NE(prepared, nullptr);
   const test::AllocationScope scope;
   plugin.reset();
   for (int i = 0; i < 20; ++i) run(b, notes);
+  plugin.commit_reactivation(*prepared);
   plugin.reset();
+  for (int i = 0; i < 20; ++i) run(b, notes);
   EXPECT_EQ(scope.allocations(), 0u);
+  EXPECT_EQ(scope.deallocations(), 0u);
+  EXPECT_EQ(plugin.chain->sample_rate, 44100.0f);
 }
 
 TEST_F(StripPluginTest, ProcessingDoesNotWaitForAHeldFieldLock) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -11,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vorlix::host {
@@ -642,6 +645,61 @@ TEST_F(VorlixPlugin, BypassIsTheInputDelayedByExactlyTheLatency) {
       for (const clap_process_status status : result.statuses) EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
     }
   }
+}
+
+// A host may load a state on its main thread while its audio thread goes on
+// processing. Every block must still pass through a chain: with "bypass" on,
+// each output sample is the input one latency earlier, or silence while a
+// chain the load brought fills its delay; never the undelayed input.
+TEST_F(VorlixPlugin, StateLoadsDuringPlaybackLeaveNoBlockUnprocessed) {
+  const auto configs = instance_->audio_ports_configs();
+  ASSERT_TRUE(instance_->select_audio_ports_config(configs[1].id));  // mono
+  EventList bypass;
+  bypass.param_value(0, param_id_of("bypass"), 1);
+  OutputEvents ignored;
+  instance_->flush_params(bypass, ignored);
+  const auto state = instance_->save_state();
+  ASSERT_TRUE(state);
+  constexpr uint32_t block = 64;
+  ASSERT_TRUE(instance_->activate(48000.0, 1, block));
+  ASSERT_TRUE(instance_->start_processing());
+  const uint32_t latency = instance_->latency().value_or(0);
+  ASSERT_EQ(latency, 3462u);
+
+  constexpr std::size_t max_blocks = 6000;
+  auto input_at = [](std::size_t n) {  // a noise that is never 0
+    const auto h = static_cast<uint32_t>(n * 2654435761u) >> 8;
+    return 0.1f + 0.4f * static_cast<float>(h) / 16777216.0f;
+  };
+  std::vector<float> output(max_blocks * block);
+  std::atomic<bool> loading{true};
+  std::atomic<std::size_t> blocks{0};
+  std::thread audio([&] {
+    std::array<float, block> samples{};
+    const std::array<float*, 1> channel{samples.data()};
+    OutputEvents out;
+    std::size_t b = 0;
+    for (; b < max_blocks && (loading.load() || b * block < 2 * latency); ++b) {
+      for (uint32_t i = 0; i < block; ++i) samples[i] = input_at(b * block + i);
+      instance_->process(channel, channel, block, EventList{}, out);
+      std::copy(samples.begin(), samples.end(), output.begin() + static_cast<std::ptrdiff_t>(b * block));
+      blocks = b + 1;
+    }
+  });
+  while (blocks.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 200 && blocks.load() < max_blocks; ++i) EXPECT_TRUE(instance_->load_state(*state));
+  loading = false;
+  audio.join();
+
+  std::size_t refilling = 0;  // samples of silence from a fresh chain
+  for (std::size_t t = 0; t < blocks.load() * block; ++t) {
+    const float delayed = t < latency ? 0.0f : input_at(t - latency);
+    if (output[t] == delayed) continue;
+    ASSERT_EQ(output[t], 0.0f) << "sample " << t << (output[t] == input_at(t) ? ", the undelayed input" : "");
+    ++refilling;
+  }
+  EXPECT_GT(refilling, 0u) << "no load met the playback";
+  EXPECT_EQ(instance_->calls().thread_misuse, 0);
 }
 
 }  // namespace
