@@ -1,7 +1,7 @@
 // The editor's road to the host: begin, set and end of a parameter change on
 // the main thread, queued without locks and sent to the host as gesture and
-// value events after the next audio block (or at the host's parameter flush
-// when it is not processing).
+// value events after the next audio block or at the host's parameter flush,
+// whichever comes first.
 #pragma once
 
 #include <array>
@@ -26,8 +26,8 @@ struct GestureEvent {
   std::uint32_t epoch = 0;  // drop_pending_values() generation at the push
 };
 
-// One producer (the main thread) and one consumer (the audio thread, or the
-// main thread's flush while the host is not processing; never both at once).
+// One producer (the main thread) and one consumer (process, or the host's
+// parameter flush, which never runs during process).
 // A full queue refuses the newest event.
 class GestureQueue {
  public:

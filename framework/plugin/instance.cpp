@@ -340,6 +340,8 @@ bool Instance::activate(double sample_rate, std::uint32_t min_frames, std::uint3
     std::lock_guard guard(lock_);
     if (!plugin_->initialize(layout(), config, context)) return false;
   }
+  // A re-activation still waiting was built for the previous activation.
+  reactivation_.clear();
   config_ = config;
   const bool changed = latency_reported_ && context.latency() != latency_;
   latency_ = context.latency();
@@ -353,14 +355,11 @@ bool Instance::activate(double sample_rate, std::uint32_t min_frames, std::uint3
 bool Instance::reactivate_after_load() {
   if (!is_active()) return true;
   InitContext context;
-  // Built outside the lock, so the audio thread never waits behind it.
-  if (!plugin_->prepare_reactivation(layout(), config_, context)) return false;
-  {
-    DenormalGuard denormals;
-    std::lock_guard guard(lock_);
-    plugin_->commit_reactivation();
-    plugin_->reset();
-  }
+  // Built here while the audio thread goes on with the old state; it takes
+  // the new one at the start of a block, without a lock it could miss.
+  std::unique_ptr<Reactivation> prepared = plugin_->prepare_reactivation(layout(), config_, context);
+  if (!prepared) return false;
+  reactivation_.publish(std::move(prepared));
   // The host may be told of a new latency only while it activates; outside
   // activation it is asked to restart the plug-in instead.
   if (context.latency() != latency_) {
@@ -379,11 +378,13 @@ void Instance::deactivate() {
 bool Instance::start_processing() {
   if (state_.load() != State::Active) return false;
   {
-    // Audio thread: never wait. Whoever holds the instance (a state load's
-    // re-activation) resets the plug-in itself.
+    // Audio thread: never wait.
     DenormalGuard denormals;
     std::unique_lock guard(lock_, std::try_to_lock);
-    if (guard.owns_lock()) plugin_->reset();
+    if (guard.owns_lock()) {
+      take_reactivation();
+      plugin_->reset();
+    }
   }
   state_.store(State::Processing);
   processing_.store(true, std::memory_order_release);
@@ -400,7 +401,17 @@ void Instance::reset() {
   if (!is_active()) return;
   DenormalGuard denormals;
   std::unique_lock guard(lock_, std::try_to_lock);
-  if (guard.owns_lock()) plugin_->reset();
+  if (!guard.owns_lock()) return;
+  take_reactivation();
+  plugin_->reset();
+}
+
+bool Instance::take_reactivation() noexcept {
+  Reactivation* prepared = reactivation_.try_take();
+  if (prepared == nullptr) return false;
+  plugin_->commit_reactivation(*prepared);
+  reactivation_.retire(prepared);
+  return true;
 }
 
 clap_process_status Instance::process(const clap_process* p) {
@@ -434,11 +445,12 @@ clap_process_status Instance::process(const clap_process* p) {
   }
 
   std::unique_lock guard(lock_, std::try_to_lock);
+  if (guard.owns_lock() && take_reactivation()) plugin_->reset();
   ProcessStatus status = ProcessStatus::Normal;
   split_block(params_, p->in_events, frames,
               [&](std::uint32_t start, std::uint32_t end, NoteEvents& notes) noexcept {
-                // While activation or a state load holds the instance, the
-                // audio passes through as copied.
+                // Only a host that activates while it processes finds the
+                // instance held; the audio then passes through as copied.
                 if (!guard.owns_lock()) return;
                 std::array<float*, max_channels> piece{};
                 for (std::size_t c = 0; c < count; ++c) piece[c] = channels[c] + start;
@@ -451,8 +463,9 @@ clap_process_status Instance::process(const clap_process* p) {
 }
 
 void Instance::flush(const clap_input_events* in, const clap_output_events* out) {
-  // The host flushes only while not processing; the queue has one consumer.
-  if (is_processing()) return;
+  // On the main thread while inactive, on the audio thread once active (also
+  // between two process calls, never during one), so the gesture queue keeps
+  // its one consumer at a time.
   if (in != nullptr && in->size != nullptr && in->get != nullptr) {
     const std::uint32_t n = in->size(in);
     for (std::uint32_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 
 #include "framework/clap/clap.h"
 #include "framework/plugin/events.h"
+#include "framework/plugin/handover.h"
 #include "framework/plugin/plugin.h"
 
 namespace vorlix::framework {
@@ -32,14 +33,17 @@ class Instance {
   [[nodiscard]] std::uint32_t latency() const noexcept { return latency_; }
   [[nodiscard]] bool is_active() const noexcept { return state_ >= State::Active; }
   [[nodiscard]] bool is_processing() const noexcept { return state_ == State::Processing; }
-  // Held around initialize, reset and process (the audio thread only tries it).
+  // Held around initialize, reset and process (the audio thread only tries it;
+  // nothing holds it while the host processes as CLAP asks).
   [[nodiscard]] std::mutex& lock() noexcept { return lock_; }
 
   [[nodiscard]] static Instance* from(const clap_plugin* plugin) noexcept;
 
   [[nodiscard]] EditorContext& editor() noexcept { return editor_; }
   // After a state load: an active instance is re-activated with its last
-  // layout and configuration and reset. False when the plug-in refused.
+  // layout and configuration, and the audio thread takes the result and
+  // resets the plug-in at the start of its next block, so no block goes
+  // unprocessed. False when the plug-in refused.
   bool reactivate_after_load();
 
  private:
@@ -56,6 +60,9 @@ class Instance {
   void reset();
   clap_process_status process(const clap_process* process);
   const void* extension(const char* id);
+  // Commits a waiting re-activation; true when there was one, which the
+  // caller follows with a reset. Audio thread, holding the instance lock.
+  bool take_reactivation() noexcept;
   void flush(const clap_input_events* in, const clap_output_events* out);
 
   friend struct Glue;
@@ -75,6 +82,7 @@ class Instance {
   BufferConfig config_{};
   std::uint32_t latency_ = 0;
   bool latency_reported_ = false;
+  ReactivationSlot reactivation_;
   std::mutex lock_;
 };
 

@@ -118,11 +118,27 @@ struct HostAccess {
   const clap_host_thread_check* thread_check = nullptr;
 };
 
+// What a plug-in builds for a re-activation after a state load. The framework
+// hands it to the audio thread, which swaps its contents in at the start of a
+// block; the record then holds what it replaced, and the main thread frees it.
+class Reactivation {
+ public:
+  Reactivation() = default;
+  Reactivation(const Reactivation&) = delete;
+  Reactivation& operator=(const Reactivation&) = delete;
+  virtual ~Reactivation() = default;
+
+ private:
+  friend class ReactivationSlot;
+  Reactivation* next_ = nullptr;
+};
+
 // The plug-in's side of an instance. Main thread: the constructor (at
-// creation), list_params, initialize, deactivate, the persisted fields and
-// extension. Audio thread: reset and process, which must not allocate, lock
-// or throw. The framework holds the instance lock around initialize, reset
-// and process, so those never overlap.
+// creation), list_params, initialize, deactivate, the persisted fields,
+// extension and prepare_reactivation. Audio thread: commit_reactivation, reset
+// and process, which must not allocate, lock or throw. The framework holds
+// the instance lock around initialize, reset and process, so those never
+// overlap.
 class Plugin {
  public:
   virtual ~Plugin() = default;
@@ -137,18 +153,22 @@ class Plugin {
                           InitContext& context) = 0;
   virtual void deactivate() noexcept {}
   // Re-activation after a state load, with the last layout and configuration.
-  // prepare runs on the main thread while the audio thread may still process,
-  // so it builds what it needs without touching what process uses; commit then
-  // swaps it in under the instance lock and must neither allocate nor fail. A
-  // plug-in that keeps nothing to rebuild leaves both as they are.
-  virtual bool prepare_reactivation(const AudioLayout& layout, const BufferConfig& config,
-                                    InitContext& context) {
+  // prepare runs on the main thread while the audio thread may be processing,
+  // so it builds what it needs without touching what process uses; null
+  // refuses the re-activation. commit runs on the audio thread at the start of
+  // the next block (or at the start of processing or a reset), before reset:
+  // it swaps in what prepare built, leaving what that replaces in the record,
+  // and must neither allocate, wait nor fail. A plug-in that keeps nothing to
+  // rebuild leaves both as they are and is only reset.
+  virtual std::unique_ptr<Reactivation> prepare_reactivation(const AudioLayout& layout,
+                                                             const BufferConfig& config,
+                                                             InitContext& context) {
     (void)layout;
     (void)config;
     (void)context;
-    return true;
+    return std::make_unique<Reactivation>();
   }
-  virtual void commit_reactivation() noexcept {}
+  virtual void commit_reactivation(Reactivation& prepared) noexcept { (void)prepared; }
   // After a state load has been applied (main thread).
   virtual void state_loaded() {}
   virtual void reset() noexcept = 0;

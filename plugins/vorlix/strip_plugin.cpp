@@ -31,46 +31,51 @@ StripPlugin::StripPlugin()
 
 framework::ParamList StripPlugin::list_params() { return params->list_params(); }
 
-std::optional<StripPlugin::Prepared> StripPlugin::prepare(const framework::AudioLayout& layout,
-                                                          const framework::BufferConfig& config,
-                                                          const ChainSettings& settings) {
+std::unique_ptr<StripPlugin::Prepared> StripPlugin::prepare(const framework::AudioLayout& layout,
+                                                            const framework::BufferConfig& config,
+                                                            const ChainSettings& settings) {
   auto created = Chain::create(config.sample_rate, layout.channels);
-  if (!created) return std::nullopt;
-  Prepared p{std::move(created).value(), arrays_of(settings),
-             dsp::saturate_cast<std::uint64_t>(config.sample_rate / snapshots_per_second), 0};
-  if (!p.chain.set_settings(settings)) return std::nullopt;
-  p.latency = p.chain.latency();
+  if (!created) return nullptr;
+  auto p = std::make_unique<Prepared>();
+  p->chain.emplace(std::move(created).value());
+  if (!p->chain->set_settings(settings)) return nullptr;
+  p->arrays = arrays_of(settings);
+  p->snapshot_interval = dsp::saturate_cast<std::uint64_t>(config.sample_rate / snapshots_per_second);
+  p->latency = p->chain->latency();
   return p;
 }
 
 bool StripPlugin::initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
                              framework::InitContext& context) {
-  // The refresh updates last_read even when the new chain then refuses the
-  // record; the previous chain stays either way.
-  std::optional<Prepared> p = prepare(layout, config, refresh_settings(*params, last_read));
+  // A refused activation changes nothing: the arrays read for the new chain
+  // become last_read only once that chain is taken.
+  std::unique_ptr<Prepared> p = prepare(layout, config, settings_from_params(*params, last_read));
   if (!p) return false;
   context.set_latency(p->latency);
+  last_read = p->arrays;
   snapshot_interval = p->snapshot_interval;
-  chain.emplace(std::move(p->chain));
+  chain = std::move(p->chain);
   return true;
 }
 
-bool StripPlugin::prepare_reactivation(const framework::AudioLayout& layout, const framework::BufferConfig& config,
-                                       framework::InitContext& context) {
+std::unique_ptr<framework::Reactivation> StripPlugin::prepare_reactivation(const framework::AudioLayout& layout,
+                                                                           const framework::BufferConfig& config,
+                                                                           framework::InitContext& context) {
   // The audio thread may be processing with last_read meanwhile: the main
   // thread reads the fields itself, waiting for a writer if need be.
-  pending_ = prepare(layout, config, settings_from_params(*params, read_persisted_arrays(*params)));
-  if (!pending_) return false;
-  context.set_latency(pending_->latency);
-  return true;
+  std::unique_ptr<Prepared> p =
+      prepare(layout, config, settings_from_params(*params, read_persisted_arrays(*params)));
+  if (p) context.set_latency(p->latency);
+  return p;
 }
 
-void StripPlugin::commit_reactivation() noexcept {
-  if (!pending_) return;
-  chain.emplace(std::move(pending_->chain));
-  last_read = pending_->arrays;
-  snapshot_interval = pending_->snapshot_interval;
-  pending_.reset();
+void StripPlugin::commit_reactivation(framework::Reactivation& prepared) noexcept {
+  // Only the records prepare_reactivation made come back here. The swap moves
+  // the chains' storage, never copies or frees it.
+  auto& p = static_cast<Prepared&>(prepared);
+  chain.swap(p.chain);
+  last_read = p.arrays;
+  snapshot_interval = p.snapshot_interval;
 }
 
 void StripPlugin::state_loaded() {

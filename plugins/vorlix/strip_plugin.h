@@ -32,9 +32,10 @@ class StripPlugin final : public framework::Plugin {
   framework::ParamList list_params() override;
   bool initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
                   framework::InitContext& context) override;
-  bool prepare_reactivation(const framework::AudioLayout& layout, const framework::BufferConfig& config,
-                            framework::InitContext& context) override;
-  void commit_reactivation() noexcept override;
+  std::unique_ptr<framework::Reactivation> prepare_reactivation(const framework::AudioLayout& layout,
+                                                                const framework::BufferConfig& config,
+                                                                framework::InitContext& context) override;
+  void commit_reactivation(framework::Reactivation& prepared) noexcept override;
   void state_loaded() override;
   void reset() noexcept override;
   framework::ProcessStatus process(const framework::AudioBuffer& buffer,
@@ -43,7 +44,9 @@ class StripPlugin final : public framework::Plugin {
   std::map<std::string, std::string> save_persisted_fields() override;
   void load_persisted_fields(const std::map<std::string, std::string>& fields) override;
 
-  // The processing engine; absent until the first successful activation.
+  // The processing engine; absent until the first successful activation. The
+  // chain a state load builds is swapped in by the audio thread at the start
+  // of a block.
   std::optional<Chain> chain;
   // The arrays of the last settings refresh: the fallback while a persisted
   // field is being written.
@@ -67,21 +70,20 @@ class StripPlugin final : public framework::Plugin {
   std::unique_ptr<framework::EditorHost> editor_;
 #endif
 
-  // A chain built for the current parameters, with the arrays it read and its
-  // snapshot interval; absent when the sample rate or layout is refused or the
-  // chain refuses the settings.
-  struct Prepared {
-    Chain chain;
+  // A chain built for the current parameters, with the arrays it read, its
+  // snapshot interval and latency; null when the sample rate or layout is
+  // refused or the chain refuses the settings. Once a re-activation has been
+  // committed it holds the chain it replaced, to be freed off the audio thread.
+  struct Prepared final : framework::Reactivation {
+    std::optional<Chain> chain;
     PersistedArrays arrays;
-    std::uint64_t snapshot_interval;
-    std::uint32_t latency;
+    std::uint64_t snapshot_interval = 0;
+    std::uint32_t latency = 0;
   };
-  [[nodiscard]] static std::optional<Prepared> prepare(const framework::AudioLayout& layout,
-                                                       const framework::BufferConfig& config,
-                                                       const ChainSettings& settings);
+  [[nodiscard]] static std::unique_ptr<Prepared> prepare(const framework::AudioLayout& layout,
+                                                         const framework::BufferConfig& config,
+                                                         const ChainSettings& settings);
   void deliver(const framework::NoteEvent& event) noexcept;
-
-  std::optional<Prepared> pending_;
 
   // Keys the host has switched on and not yet off, so a note off or choke for
   // any key (-1) can release each of them.

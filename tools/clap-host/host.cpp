@@ -513,7 +513,13 @@ std::optional<double> Instance::text_to_value(clap_id param_id, const std::strin
 void Instance::flush_params(const EventList& in, OutputEvents& out) {
   const auto* ext = extension_as<clap_plugin_params>(CLAP_EXT_PARAMS);
   if (ext == nullptr) return;
-  // A host flushes on the audio thread only while processing; otherwise on main.
+  // On the main thread while inactive; once active it is an audio-thread call,
+  // made here between two process calls when processing.
+  if (!active_) {
+    ext->flush(plugin_, in.input(), out.output());
+    return;
+  }
+  const AudioCall audio;
   ext->flush(plugin_, in.input(), out.output());
 }
 

@@ -201,7 +201,8 @@ class Instance {
   std::optional<double> param_value(clap_id param_id) const;
   std::optional<std::string> value_to_text(clap_id param_id, double value) const;
   std::optional<double> text_to_value(clap_id param_id, const std::string& text) const;
-  // The params extension's flush, as a host calls it while not processing.
+  // The params extension's flush: a main-thread call while inactive, an
+  // audio-thread call once active (between two blocks while processing).
   void flush_params(const EventList& in, OutputEvents& out);
 
   std::optional<uint32_t> latency() const;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "framework/plugin/tests/fake_events.h"
@@ -78,14 +80,69 @@ TEST_F(BlockSplitting, SplitsOnlyAtTransportEvents) {
   EXPECT_EQ(pieces[1].start, 8u);
   EXPECT_EQ(pieces[1].end, 20u);
   EXPECT_FLOAT_EQ(pieces[1].gain_at_start, 5.0f);
-  ASSERT_EQ(pieces[1].notes.size(), 2u);
+  ASSERT_EQ(pieces[1].notes.size(), 1u);
   EXPECT_EQ(pieces[1].notes[0].kind, NoteKind::Choke);
   EXPECT_EQ(pieces[1].notes[0].timing, 0u);  // relative to the piece
-  EXPECT_EQ(pieces[1].notes[1].timing, 12u);
 
   EXPECT_EQ(pieces[2].start, 20u);
   EXPECT_EQ(pieces[2].end, 32u);
-  EXPECT_TRUE(pieces[2].notes.empty());
+  ASSERT_EQ(pieces[2].notes.size(), 1u);  // listed before the transport at its time
+  EXPECT_EQ(pieces[2].notes[0].timing, 0u);
+}
+
+TEST_F(BlockSplitting, AnEventAtATransportsTimeBelongsToThePieceThatStartsThere) {
+  events.add(note(CLAP_EVENT_NOTE_ON, 8, 60));
+  events.add(param_value(8, gain_id, 0.5));
+  events.add(transport(8));
+  events.add(note(CLAP_EVENT_NOTE_OFF, 20, 60));
+  events.add(transport(20));
+  events.add(note(CLAP_EVENT_NOTE_ON, 20, 62));
+  const auto pieces = run(32);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_TRUE(pieces[0].notes.empty());
+  EXPECT_FLOAT_EQ(pieces[0].gain_at_start, 0.0f);
+  EXPECT_FLOAT_EQ(pieces[1].gain_at_start, 5.0f);
+  ASSERT_EQ(pieces[1].notes.size(), 1u);
+  EXPECT_EQ(pieces[1].notes[0].kind, NoteKind::On);
+  EXPECT_EQ(pieces[1].notes[0].timing, 0u);
+  ASSERT_EQ(pieces[2].notes.size(), 2u);
+  EXPECT_EQ(pieces[2].notes[0].kind, NoteKind::Off);
+  EXPECT_EQ(pieces[2].notes[0].timing, 0u);
+  EXPECT_EQ(pieces[2].notes[1].key, 62);
+}
+
+// Every note reaches the sample it was sent for, wherever transports cut the
+// block and in whichever order the host lists events of equal time.
+TEST_F(BlockSplitting, TransportsOnEverySampleMoveNoNote) {
+  constexpr std::uint32_t frames = 16;
+  const std::array<std::uint32_t, 5> times{0, 3, 3, 7, 15};
+  auto absolute = [](const std::vector<Piece>& pieces) {
+    std::vector<std::pair<std::uint32_t, std::int16_t>> out;
+    for (const Piece& p : pieces) {
+      for (const NoteEvent& n : p.notes) {
+        if (p.start + n.timing < p.end) out.emplace_back(p.start + n.timing, n.key);
+      }
+    }
+    return out;
+  };
+  for (std::int16_t key = 0; key < 5; ++key) events.add(note(CLAP_EVENT_NOTE_ON, times[key], key));
+  const auto plain = absolute(run(frames));
+  ASSERT_EQ(plain.size(), times.size());
+  for (const bool transport_first : {true, false}) {
+    SCOPED_TRACE(transport_first ? "transport first" : "transport last");
+    events.clear();
+    std::size_t next = 0;
+    for (std::uint32_t t = 0; t < frames; ++t) {
+      if (transport_first) events.add(transport(t));
+      for (; next < times.size() && times[next] == t; ++next) {
+        events.add(note(CLAP_EVENT_NOTE_ON, t, static_cast<std::int16_t>(next)));
+      }
+      if (!transport_first) events.add(transport(t));
+    }
+    const auto pieces = run(frames);
+    EXPECT_EQ(pieces.size(), frames);
+    EXPECT_EQ(absolute(pieces), plain);
+  }
 }
 
 TEST_F(BlockSplitting, AnEmptyBlockStillGivesOnePiece) {

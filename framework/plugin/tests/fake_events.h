@@ -19,6 +19,7 @@ class FakeEvents {
     events_.push_back(std::move(bytes));
   }
   void add_null() { events_.emplace_back(); }
+  void clear() { events_.clear(); }
 
   [[nodiscard]] const clap_input_events* list() const noexcept { return &list_; }
 

@@ -1,9 +1,12 @@
-// A minimal host for tests: no extensions except an optional params one, and
-// an output event list that records what the plug-in sends.
+// A minimal host for tests: no extensions except an optional params one, an
+// output event list that records what the plug-in sends, and state save and
+// load through memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,5 +62,29 @@ inline const clap_host params_host{
     [](const clap_host*) {},
     [](const clap_host*) {},
     [](const clap_host*) {}};
+
+// The plug-in's saved state, or an empty text when the save fails.
+inline std::string save_state_bytes(const clap_plugin* plugin) {
+  const auto* state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+  std::string bytes;
+  const clap_ostream to{&bytes, [](const clap_ostream* s, const void* d, std::uint64_t n) {
+                          static_cast<std::string*>(s->ctx)->append(static_cast<const char*>(d), n);
+                          return static_cast<std::int64_t>(n);
+                        }};
+  if (!state->save(plugin, &to)) return {};
+  return bytes;
+}
+
+inline bool load_state_bytes(const clap_plugin* plugin, std::string_view bytes) {
+  const auto* state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+  const clap_istream from{&bytes, [](const clap_istream* s, void* d, std::uint64_t n) {
+                            auto* rest = static_cast<std::string_view*>(s->ctx);
+                            const auto k = std::min<std::uint64_t>(n, rest->size());
+                            std::memcpy(d, rest->data(), k);
+                            rest->remove_prefix(k);
+                            return static_cast<std::int64_t>(k);
+                          }};
+  return state->load(plugin, &from);
+}
 
 }  // namespace vorlix::framework::testing

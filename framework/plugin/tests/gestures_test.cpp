@@ -6,6 +6,7 @@
 
 #include "framework/plugin/entry.h"
 #include "framework/plugin/instance.h"
+#include "framework/plugin/tests/fake_events.h"
 #include "framework/plugin/tests/fake_host.h"
 
 namespace vorlix::framework {
@@ -83,6 +84,42 @@ TEST(EditorGestures, ReachTheHostAfterTheBlockOrAtFlush) {
   ASSERT_EQ(block_out.events.size(), 3u);
   EXPECT_EQ(block_out.events[1].id, param_id_hash("steps"));
   EXPECT_EQ(block_out.events[1].value, 8.0);
+  plugin->destroy(plugin);
+}
+
+// A host may flush on the audio thread between two process calls: the flush
+// applies its events and delivers what the editor queued since the last block.
+TEST(EditorGestures, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
+  using Glue = EntryGlue<&two_params>;
+  const auto* factory =
+      static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, "org.example.two");
+  ASSERT_TRUE(plugin->init(plugin));
+  auto* two = static_cast<TwoParams*>(plugin_from(plugin));
+  const auto* params = static_cast<const clap_plugin_params*>(
+      plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+  RecordingEvents block_out;
+  clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, block_out.list()};
+  plugin->process(plugin, &proc);
+
+  EditorContext& editor = two->editor_context();
+  editor.begin_set_parameter(two->steps);
+  editor.set_parameter_normalized(two->steps, 1.0);
+  editor.end_set_parameter(two->steps);
+  FakeEvents in;
+  in.add(param_value(0, param_id_hash("drive"), 0.25));
+  RecordingEvents out;
+  params->flush(plugin, in.list(), out.list());
+  EXPECT_EQ(two->drive.value(), 9.0f);
+  ASSERT_EQ(out.events.size(), 3u);
+  EXPECT_EQ(out.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.events[1].id, param_id_hash("steps"));
+  EXPECT_EQ(out.events[1].value, 15.0);
+  EXPECT_EQ(out.events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+  plugin->process(plugin, &proc);
+  EXPECT_TRUE(block_out.events.empty());  // delivered once
   plugin->destroy(plugin);
 }
 

@@ -1,5 +1,6 @@
 // The audio-thread path of the framework allocates nothing: process with
-// parameter, note and transport events and a queue of editor changes.
+// parameter, note and transport events, a queue of editor changes and a state
+// load's re-activation to take, reset, and a parameter flush between blocks.
 #include <gtest/gtest.h>
 
 #include "common/dsp/tests/alloc_count.h"
@@ -17,9 +18,10 @@ class Counter final : public Plugin {
  public:
   Param gain = Param::make_float("Gain", 0.0f, 1.0f, 1.0f, "");
   int notes = 0;
+  int resets = 0;
   ParamList list_params() override { return {{"gain", &gain, ""}}; }
   bool initialize(const AudioLayout&, const BufferConfig&, InitContext&) override { return true; }
-  void reset() noexcept override {}
+  void reset() noexcept override { ++resets; }
   ProcessStatus process(const AudioBuffer& buffer, NoteEvents& events) noexcept override {
     while (events.next()) ++notes;
     for (float* c : buffer.channels) {
@@ -62,17 +64,28 @@ TEST(AudioThreadAllocations, ProcessAllocatesNothing) {
   clap_audio_buffer out{out_ch.data(), nullptr, 2, 0, 0};
   RecordingEvents sent;
   clap_process proc{-1, 256, nullptr, &in, &out, 1, 1, events.list(), sent.list()};
+  // A state load waits for the block to take it.
+  ASSERT_TRUE(load_state_bytes(plugin, save_state_bytes(plugin)));
+  const int resets = c->resets;
   c->editor_context().begin_set_parameter(c->gain);
   c->editor_context().set_parameter_normalized(c->gain, 0.25);
   c->editor_context().end_set_parameter(c->gain);
 
+  const auto* params =
+      static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+
   const vorlix::test::AllocationScope scope;
   const clap_process_status status = plugin->process(plugin, &proc);
   plugin->reset(plugin);
+  // A flush between two blocks is an audio-thread call too.
+  c->editor_context().set_parameter_normalized(c->gain, 1.0);
+  params->flush(plugin, events.list(), sent.list());
   EXPECT_EQ(scope.allocations(), 0u);
+  EXPECT_EQ(scope.deallocations(), 0u);
   EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
   EXPECT_EQ(c->notes, 2);
-  EXPECT_EQ(sent.events.size(), 3u);
+  EXPECT_EQ(c->resets, resets + 2);  // the block took the load's, then the host's
+  EXPECT_EQ(sent.events.size(), 4u);
   EXPECT_FLOAT_EQ(out_l[255], 0.6f);
   plugin->destroy(plugin);
 }

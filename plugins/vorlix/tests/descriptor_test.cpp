@@ -197,8 +197,12 @@ TEST_F(StripInstance, ALoadReactivatesAnActiveInstanceWithTheRestoredSettings) {
   strip->snapshot_counter = 100;
 
   ASSERT_TRUE(load(plugin, saved));
-  // A fresh chain already carries the restored parameters and fields, and the
-  // instance was reset.
+  // The audio thread's chain is left alone until its next block takes the
+  // fresh one, which carries the restored parameters and fields, and resets
+  // the instance.
+  EXPECT_EQ(strip->chain->settings.grisk.drive, 6.0f);
+  clap_process empty{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  EXPECT_EQ(plugin->process(plugin, &empty), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
   EXPECT_EQ(strip->chain->settings.grisk.drive, 30.0f);
   EXPECT_EQ(strip->chain->settings.helvane.gains[2], 9.0f);
   EXPECT_EQ(strip->last_read.gains[2], 9.0f);

@@ -224,7 +224,9 @@ TEST_F(SavedState, LoadedDrawnGainsReachTheChainClamped) {
   const clap_plugin* plugin = make();
   ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 256));
   ASSERT_TRUE(load(plugin, with_length(edited(R"("helvane_gains":"[0.0,)", R"("helvane_gains":"[40.0,)"))));
+  ASSERT_TRUE(plugin->start_processing(plugin));  // takes the chain the load built
   EXPECT_EQ(strip(plugin).chain->settings.helvane.gains[0], 12.0f);
+  plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
 }
 

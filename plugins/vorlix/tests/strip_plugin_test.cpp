@@ -97,14 +97,27 @@ TEST_F(StripPluginTest, ActivationReportsTheChainLatencyAndTheSnapshotInterval) 
   }
 }
 
-TEST_F(StripPluginTest, ARefusedActivationKeepsThePreviousChain) {
+TEST_F(StripPluginTest, ARefusedActivationChangesNothing) {
   EXPECT_EQ(plugin.tail_samples(), 0u);  // no chain yet
   ASSERT_TRUE(activate(48000.0f));
+  // Fields written since the last read stay unread by a refused activation.
+  HelvaneGains gains{};
+  gains[0] = 6.0f;
+  ASSERT_TRUE(plugin.params->fields.helvane_gains.write(gains));
+  Pattern pattern = Pattern::defaults();
+  pattern.gains[1] = -20.0f;
+  ASSERT_TRUE(plugin.params->fields.tessik_pattern.write(pattern));
+  const PersistedArrays before = plugin.last_read;
   EXPECT_FALSE(activate(4000.0f));
   EXPECT_FALSE(activate(48000.0f, 3));
+  EXPECT_EQ(plugin.last_read.gains, before.gains);
+  EXPECT_EQ(plugin.last_read.pattern.gains, before.pattern.gains);
   ASSERT_TRUE(plugin.chain.has_value());
   EXPECT_EQ(plugin.chain->sample_rate, 48000.0f);
   EXPECT_EQ(plugin.snapshot_interval, 1600u);
+  ASSERT_TRUE(activate(44100.0f));
+  EXPECT_EQ(plugin.last_read.gains[0], 6.0f);
+  EXPECT_EQ(plugin.last_read.pattern.gains[1], -20.0f);
 }
 
 TEST_F(StripPluginTest, BypassGivesTheInputDelayedByTheLatencyAcrossBlocks) {
@@ -231,18 +244,27 @@ TEST_F(StripPluginTest, SnapshotsArriveEveryIntervalAcrossBlocksAndAtMostTwoWait
   EXPECT_EQ(plugin.snapshot_queue->size(), 2u);
 }
 
-TEST_F(StripPluginTest, ProcessingAndResetDoNotAllocate) {
+TEST_F(StripPluginTest, ProcessingResetAndTakingALoadedChainDoNotAllocate) {
   plugin.params->source.set_value(1.0);
   ASSERT_TRUE(activate(48000.0f));
   Block b = tone_block(0, 512);
   NoteList notes;
   notes.add(CLAP_EVENT_NOTE_ON, 3, 45);
   notes.add(CLAP_EVENT_NOTE_OFF, 300, -1);
+  // A state load's chain, built on the main thread, swapped in on the audio
+  // thread: the swap neither allocates nor frees.
+  framework::InitContext context;
+  std::unique_ptr<framework::Reactivation> prepared = plugin.prepare_reactivation({2}, {44100.0f, 1, 4096}, context);
+  ASSERT_NE(prepared, nullptr);
   const test::AllocationScope scope;
   plugin.reset();
   for (int i = 0; i < 20; ++i) run(b, notes);
+  plugin.commit_reactivation(*prepared);
   plugin.reset();
+  for (int i = 0; i < 20; ++i) run(b, notes);
   EXPECT_EQ(scope.allocations(), 0u);
+  EXPECT_EQ(scope.deallocations(), 0u);
+  EXPECT_EQ(plugin.chain->sample_rate, 44100.0f);
 }
 
 TEST_F(StripPluginTest, ProcessingDoesNotWaitForAHeldFieldLock) {

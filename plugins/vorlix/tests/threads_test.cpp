@@ -5,6 +5,7 @@
 // field locks and the instance lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -78,6 +79,119 @@ TEST(StripThreads, ProcessingLoadingAndEditingRunTogether) {
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
   plugin->destroy(plugin);
+  Entry::deinit();
+}
+
+// A block of the playback below: input from the absolute sample number,
+// notes every few blocks.
+class PlaybackBlock {
+ public:
+  static constexpr std::uint32_t frames = 64;
+
+  explicit PlaybackBlock(int index) {
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      const auto n = static_cast<std::size_t>(index) * frames + i;
+      left_[i] = 0.3f * (2.0f * static_cast<float>(n % 436) / 436.0f - 1.0f);  // a saw near 110 Hz
+      right_[i] = -0.5f * left_[i];
+    }
+    const auto key = static_cast<std::int16_t>(40 + index / 16 % 5);
+    if (index % 16 == 0) add(CLAP_EVENT_NOTE_ON, 10, key);
+    if (index % 16 == 8) add(CLAP_EVENT_NOTE_OFF, 20, key);
+  }
+
+  // Processes in place; the block then holds the output.
+  void process(const clap_plugin* plugin) {
+    clap_audio_buffer buffer{channels_.data(), nullptr, 2, 0, 0};
+    clap_process proc{-1, frames, nullptr, &buffer, &buffer, 1, 1, &list_, nullptr};
+    plugin->process(plugin, &proc);
+  }
+  [[nodiscard]] std::array<float, 2 * frames> samples() const {
+    std::array<float, 2 * frames> out{};
+    std::copy(left_.begin(), left_.end(), out.begin());
+    std::copy(right_.begin(), right_.end(), out.begin() + frames);
+    return out;
+  }
+
+ private:
+  void add(std::uint16_t type, std::uint32_t time, std::int16_t key) {
+    clap_event_note& e = notes_[count_++];
+    e.header = {sizeof(clap_event_note), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+    e.note_id = -1;
+    e.key = key;
+    e.velocity = 0.8;
+  }
+
+  std::array<float, frames> left_{}, right_{};
+  std::array<float*, 2> channels_{left_.data(), right_.data()};
+  std::array<clap_event_note, 2> notes_{};
+  std::uint32_t count_ = 0;
+  clap_input_events list_{this,
+                          [](const clap_input_events* l) {
+                            return static_cast<const PlaybackBlock*>(l->ctx)->count_;
+                          },
+                          [](const clap_input_events* l, std::uint32_t i) -> const clap_event_header* {
+                            return &static_cast<const PlaybackBlock*>(l->ctx)->notes_[i].header;
+                          }};
+};
+
+// States loaded back to back on one thread while another plays notes through
+// the strip. Each load brings a fresh chain, which the block that takes it
+// shows by its tracker having stepped that block alone; a second instance
+// loading before exactly those blocks must give the same output sample for
+// sample. A block passed dry, a dropped note or a chain changed in the middle
+// of a block would differ.
+TEST(StripThreads, LoadsDuringPlaybackCostNoBlockAndNoNote) {
+  ASSERT_TRUE(Entry::init(""));
+  const auto* factory = static_cast<const clap_plugin_factory*>(Entry::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  auto make = [&] {
+    const clap_plugin* plugin = factory->create_plugin(factory, &test_host, std::string(plugin_id).c_str());
+    EXPECT_TRUE(plugin && plugin->init(plugin));
+    static_cast<StripPlugin*>(framework::plugin_from(plugin))->params->source.set_value(1.0);  // MIDI
+    EXPECT_TRUE(plugin->activate(plugin, 48000.0, 1, PlaybackBlock::frames));
+    EXPECT_TRUE(plugin->start_processing(plugin));
+    return plugin;
+  };
+  const clap_plugin* live = make();
+  const clap_plugin* reference = make();
+  auto* strip = static_cast<StripPlugin*>(framework::plugin_from(live));
+  const std::string state = save(live);
+
+  constexpr int blocks = 1000;
+  std::vector<std::array<float, 2 * PlaybackBlock::frames>> outputs(blocks);
+  std::vector<bool> fresh(blocks, false);
+  std::atomic<int> done{0};
+  std::thread audio([&] {
+    for (int b = 0; b < blocks; ++b) {
+      PlaybackBlock block(b);
+      block.process(live);
+      outputs[b] = block.samples();
+      fresh[b] = b > 0 && strip->chain->tracker.sample_counter == PlaybackBlock::frames;
+      done = b + 1;
+    }
+  });
+  int loads = 0;
+  while (done.load() == 0) std::this_thread::yield();
+  while (done.load() < blocks - 100) {
+    ASSERT_TRUE(load(live, state));
+    ++loads;
+  }
+  audio.join();
+  const auto taken = std::count(fresh.begin(), fresh.end(), true);
+  EXPECT_GT(taken, 5) << "too few loads met the playback to show anything (" << loads << " loads)";
+
+  for (int b = 0; b < blocks; ++b) {
+    if (fresh[b]) {
+      ASSERT_TRUE(load(reference, state));
+    }
+    PlaybackBlock block(b);
+    block.process(reference);
+    ASSERT_EQ(block.samples(), outputs[b]) << "block " << b << (fresh[b] ? ", which took a new chain" : "");
+  }
+  for (const clap_plugin* plugin : {live, reference}) {
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+  }
   Entry::deinit();
 }
 

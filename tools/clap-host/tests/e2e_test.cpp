@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -10,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace vorlix::host {
@@ -424,6 +428,25 @@ TEST_F(VorlixPlugin, HostEventsStoreClampedValuesAndRefuseNaN) {
   EXPECT_EQ(instance_->param_value(param_id_of("grisk_drive")), 1.0);
 }
 
+// Once active a host flushes on the audio thread, also between two blocks
+// while processing: the values take effect there and then.
+TEST_F(VorlixPlugin, AFlushBetweenBlocksAppliesItsValues) {
+  ASSERT_TRUE(instance_->activate(48000.0, 1, 64));
+  ASSERT_TRUE(instance_->start_processing());
+  std::vector<float> left(64, 0.1f), right(64, 0.1f);
+  const std::array<float*, 2> channels{left.data(), right.data()};
+  OutputEvents out;
+  instance_->process(channels, channels, 64, EventList{}, out);
+  EventList changes;
+  changes.param_value(0, param_id_of("gate"), 0.25);
+  changes.param_value(0, param_id_of("order"), 3);
+  instance_->flush_params(changes, out);
+  EXPECT_EQ(instance_->param_value(param_id_of("gate")), 0.25);
+  EXPECT_EQ(instance_->param_value(param_id_of("order")), 3.0);
+  EXPECT_EQ(instance_->process(channels, channels, 64, EventList{}, out), CLAP_PROCESS_CONTINUE);
+  EXPECT_EQ(instance_->calls().thread_misuse, 0);
+}
+
 TEST_F(VorlixPlugin, StateRoundTripsThroughShortStreams) {
   EventList changes;
   changes.param_value(0, param_id_of("gate"), 0.25);
@@ -524,6 +547,51 @@ TEST_F(VorlixPlugin, OutputDoesNotDependOnBlockLengths) {
   EXPECT_EQ(outputs[2], outputs[0]);
 }
 
+// Events of equal time may come in any order: a note listed before a
+// transport of its own time still plays at its sample, and transports on
+// every sample change nothing.
+TEST_F(VorlixPlugin, TransportEventsDoNotMoveOrDropNotes) {
+  const std::size_t frames = 24000;
+  RenderRequest request;
+  request.input.resize(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float phase = static_cast<float>(i % 436) / 436.0f;
+    request.input[i * 2] = request.input[i * 2 + 1] = 0.3f * (2.0f * phase - 1.0f);
+  }
+  clap_event_transport transport{};
+  transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_IS_PLAYING;
+  transport.tempo = 120.0;
+  enum class Transports { None, AtTheNotes, EverySample };
+  auto run = [&](bool notes, Transports transports) {
+    RenderRequest r = request;
+    if (notes) {
+      r.events.note_on(1000, 45, 0.9);
+      r.events.note_off(20000, 45);
+    }
+    if (transports == Transports::AtTheNotes) {
+      r.events.transport(1000, transport);
+      r.events.transport(20000, transport);
+    } else if (transports == Transports::EverySample) {
+      for (std::size_t t = 0; t < frames; ++t) r.events.transport(t, transport);
+    }
+    std::string error;
+    auto instance = Instance::create(library_, "com.stelmar.vorlix", error);
+    EXPECT_TRUE(instance) << error;
+    if (!instance) return std::vector<float>{};
+    EventList midi_source;
+    midi_source.param_value(0, param_id_of("source"), 1);
+    OutputEvents ignored;
+    instance->flush_params(midi_source, ignored);
+    const RenderResult result = render(*instance, r);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result.output;
+  };
+  const std::vector<float> plain = run(true, Transports::None);
+  ASSERT_NE(plain, run(false, Transports::None));  // the notes are heard
+  EXPECT_EQ(run(true, Transports::AtTheNotes), plain);
+  EXPECT_EQ(run(true, Transports::EverySample), plain);
+}
+
 TEST_F(VorlixPlugin, ReportsTheChainLatencyAtEachRateAndAnEndlessTail) {
   struct Case {
     double rate;
@@ -577,6 +645,61 @@ TEST_F(VorlixPlugin, BypassIsTheInputDelayedByExactlyTheLatency) {
       for (const clap_process_status status : result.statuses) EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
     }
   }
+}
+
+// A host may load a state on its main thread while its audio thread goes on
+// processing. Every block must still pass through a chain: with "bypass" on,
+// each output sample is the input one latency earlier, or silence while a
+// chain the load brought fills its delay; never the undelayed input.
+TEST_F(VorlixPlugin, StateLoadsDuringPlaybackLeaveNoBlockUnprocessed) {
+  const auto configs = instance_->audio_ports_configs();
+  ASSERT_TRUE(instance_->select_audio_ports_config(configs[1].id));  // mono
+  EventList bypass;
+  bypass.param_value(0, param_id_of("bypass"), 1);
+  OutputEvents ignored;
+  instance_->flush_params(bypass, ignored);
+  const auto state = instance_->save_state();
+  ASSERT_TRUE(state);
+  constexpr uint32_t block = 64;
+  ASSERT_TRUE(instance_->activate(48000.0, 1, block));
+  ASSERT_TRUE(instance_->start_processing());
+  const uint32_t latency = instance_->latency().value_or(0);
+  ASSERT_EQ(latency, 3462u);
+
+  constexpr std::size_t max_blocks = 6000;
+  auto input_at = [](std::size_t n) {  // a noise that is never 0
+    const auto h = static_cast<uint32_t>(n * 2654435761u) >> 8;
+    return 0.1f + 0.4f * static_cast<float>(h) / 16777216.0f;
+  };
+  std::vector<float> output(max_blocks * block);
+  std::atomic<bool> loading{true};
+  std::atomic<std::size_t> blocks{0};
+  std::thread audio([&] {
+    std::array<float, block> samples{};
+    const std::array<float*, 1> channel{samples.data()};
+    OutputEvents out;
+    std::size_t b = 0;
+    for (; b < max_blocks && (loading.load() || b * block < 2 * latency); ++b) {
+      for (uint32_t i = 0; i < block; ++i) samples[i] = input_at(b * block + i);
+      instance_->process(channel, channel, block, EventList{}, out);
+      std::copy(samples.begin(), samples.end(), output.begin() + static_cast<std::ptrdiff_t>(b * block));
+      blocks = b + 1;
+    }
+  });
+  while (blocks.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 200 && blocks.load() < max_blocks; ++i) EXPECT_TRUE(instance_->load_state(*state));
+  loading = false;
+  audio.join();
+
+  std::size_t refilling = 0;  // samples of silence from a fresh chain
+  for (std::size_t t = 0; t < blocks.load() * block; ++t) {
+    const float delayed = t < latency ? 0.0f : input_at(t - latency);
+    if (output[t] == delayed) continue;
+    ASSERT_EQ(output[t], 0.0f) << "sample " << t << (output[t] == input_at(t) ? ", the undelayed input" : "");
+    ++refilling;
+  }
+  EXPECT_GT(refilling, 0u) << "no load met the playback";
+  EXPECT_EQ(instance_->calls().thread_misuse, 0);
 }
 
 }  // namespace
