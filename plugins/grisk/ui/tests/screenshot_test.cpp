@@ -33,7 +33,10 @@ class GriskPanelScreenshot : public framework::testing::EditorWindowTest {
   // Opens an editor that draws the panel, draws a few frames and reads the
   // last one back; records where the panel began and how wide it could be.
   void capture() {
-    framework::testing::TestHost host;
+    // The host's timer (never fired here) in place of the window's own: on
+    // Windows a frame slower than the 15 ms period would otherwise keep a
+    // timer message waiting, and pumping would never end.
+    framework::testing::TestHost host(true);
     framework::testing::TestParent parent(window_size.width, window_size.height);
     EditorHost editor(host.host(),
                       EditorHooks{.build = [](ImGuiContext& context) { ui::install_theme(context); },
