@@ -216,10 +216,13 @@ void grisk_knobs(GriskSettings& settings, GriskPanelState& state, float width) {
     bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     ++column;
   }
-  // The kit's drag runs on an unsnapped copy, so these only hold what it stored.
-  settings.push_at = static_cast<std::uint32_t>(snap_push_at(push_at));
-  settings.floor = snap_floor(settings.floor);
-  settings.bright = snap_bright(settings.bright);
+  if (state.advanced) {
+    // The kit's drag runs on an unsnapped copy, so these only hold what it
+    // stored.
+    settings.push_at = static_cast<std::uint32_t>(snap_push_at(push_at));
+    settings.floor = snap_floor(settings.floor);
+    settings.bright = snap_bright(settings.bright);
+  }
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(ImVec2(width, bottom - origin.y));
 }
