@@ -2,9 +2,14 @@
 // and the knob card, editing the GriskSettings of the editor's settings copy.
 #pragma once
 
+#include <imgui.h>
+
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "common/dsp/settings.h"
+#include "common/ui/painter.h"
 #include "grisk/core/view.h"
 
 namespace vorlix {
@@ -27,11 +32,70 @@ struct GriskPanelState {
   }
 };
 
-// The panel body, drawn at the cursor.
+// The panel body, drawn at the cursor: a row of the NOTE, TRANSFER and
+// HARMONICS cards, then the knob card over the whole available width. It
+// edits the ten knob fields and curve; it reads source and pitch for the
+// lookahead line and its view copy for the NOTE column and the harmonics.
 void grisk_panel(GriskSettings& settings, GriskPanelState& state);
 
 // The AUTO GAIN toggle on the settings' auto_gain; drawn by the chain row while
 // the Grisk panel is shown, and by the standalone Grisk header.
 void auto_gain_toggle(GriskSettings& settings);
+
+// The NOTE card's contents: note and detail lines, the lookahead line, the
+// shaper bar and its text, and the normalise and auto-gain value lines.
+void grisk_note_column(const GriskSettings& settings, const GriskView& view);
+
+// The four curve labels in a row that wraps past width points; a click
+// chooses a curve, hovering or focusing one writes its help.
+void curve_selector(Curve& curve, std::string& help, float width);
+
+// The knob card's contents, width points wide: five columns in MAIN, ten in
+// ADVANCED, one knob cell each. Push at, Floor and Bright store only values
+// the settings accept (see the snap rules below).
+void grisk_knobs(GriskSettings& settings, GriskPanelState& state, float width);
+
+// The choices of the curve row, in their order.
+struct CurveChoice {
+  Curve curve = Curve::Soft;
+  std::string_view label;
+  std::string_view help;
+};
+
+inline constexpr std::array<CurveChoice, curve_count> curve_choices{{
+    {Curve::Soft, "Soft", "Soft: tanh. Smooth, odd harmonics, rounded top."},
+    {Curve::Hard, "Hard", "Hard: clipping with a narrow knee. Dense, square-like."},
+    {Curve::Fold, "Fold", "Fold: the wave folds back on itself. Drive moves the upper harmonics."},
+    {Curve::Tube, "Tube", "Tube: the negative half clips earlier. Adds even harmonics."},
+}};
+
+// The two lines at the top of the NOTE column and the note line's colour.
+struct NoteLines {
+  std::string note;
+  std::string detail;
+  ImU32 colour = 0;
+};
+NoteLines grisk_note_lines(const GriskView& view);
+
+// "{ms} ms lookahead · {pitch status}", the latency in milliseconds.
+std::string lookahead_text(const GriskView& view, Source source, const Pitch& pitch);
+
+// The shaper bar spans -24 to +24 dB around the curve's knee.
+inline constexpr float shaper_bar_width = 180.0f;  // points
+inline constexpr float shaper_bar_height = 10.0f;
+float shaper_fraction(float peak_db);
+// "—" below -60 dB (nothing worth showing entered the curve), else
+// "{:+.1} dB over the knee".
+std::string shaper_text(float peak_db);
+// Paints the shaper bar whose top-left corner is min: well, fill up to the
+// fraction, the knee line at the centre, outline.
+void paint_shaper_bar(ui::Painter& painter, ImVec2 min, float peak_db);
+
+// The snap rules of the knobs whose settings accept only some values: a floor
+// below 0.25 and a bright below 4 are 0 (off); push_at is the nearest integer
+// within 1..16.
+float snap_floor(float value);
+float snap_bright(float value);
+float snap_push_at(float value);
 
 }  // namespace vorlix
