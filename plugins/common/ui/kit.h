@@ -42,6 +42,11 @@ struct Sense {
 // this frame's input for it. A zero or negative size is raised to 1 point.
 Response interact(ImGuiID id, ImVec2 size, Sense sense);
 
+// Where the interactive widget with id was laid out most recently: in this
+// frame if already, else in the last (an empty rectangle when it was drawn in
+// neither). Lets tests point at widgets.
+ImRect drawn_rect(ImGuiID id);
+
 // Keyboard focus, per editor window.
 bool has_focus(ImGuiID id);
 void request_focus(ImGuiID id);
