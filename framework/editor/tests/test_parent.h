@@ -34,6 +34,9 @@ class TestParent {
   // false where not supported).
   bool send_button(bool down, int x, int y);
   bool send_motion(int x, int y);
+  // What the screen shows inside the parent (its children included), as RGBA
+  // rows from the top; false when it cannot be read.
+  bool capture(std::vector<std::uint8_t>& rgba);
 
  private:
   void* display_ = nullptr;    // X11 Display*
