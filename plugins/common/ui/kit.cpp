@@ -144,7 +144,7 @@ Response interact(ImGuiID id, ImVec2 size, Sense sense) {
     state.double_click_latch = 0;
     if (g.ActiveIdMouseButton == ImGuiMouseButton_Left && g.IO.MouseDoubleClicked[ImGuiMouseButton_Left]) {
       r.double_clicked = true;
-      state.double_click_latch = id;
+      if (sense.latch_double_click) state.double_click_latch = id;
     }
   }
   if (state.double_click_latch == id) {

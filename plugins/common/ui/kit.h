@@ -36,6 +36,10 @@ struct Sense {
   bool click_drag = true;      // presses, clicks and drags (false: hovering only)
   bool any_button = false;     // any pointer button presses and drags (else the primary one)
   bool focusable = false;      // reached by Tab, receives the focus keys
+  // The press that completes a double click is that double click only: it
+  // makes no click or drag. Off for widgets without a double-click edit
+  // (buttons, switches), so two quick clicks are two clicks.
+  bool latch_double_click = true;
 };
 
 // Allocates rect in the current layout (it becomes the last item) and reads

@@ -256,7 +256,7 @@ Response selectable_label(std::string_view text, bool selected, float size, ImU3
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
   const bool fixed = cell.x > 0.0f && cell.y > 0.0f;
-  Response r = interact(id, fixed ? cell : selectable_label_size(text, size), Sense{.focusable = true});
+  Response r = interact(id, fixed ? cell : selectable_label_size(text, size), Sense{.focusable = true, .latch_double_click = false});
   r.clicked = (r.clicked && r.primary) || focus_activated(id);
   const bool active = r.dragged;
   const bool lit = active || r.hovered || r.has_focus;
@@ -306,7 +306,7 @@ Response button(std::string_view text, float size, ImVec2 min_size, ImU32 text_c
   const ImVec2 inner = text_size(text, size);
   const ImVec2 natural = inner + style.FramePadding * 2.0f;
   Response r = interact(id, ImVec2(std::max(natural.x, min_size.x), std::max(natural.y, min_size.y)),
-                        Sense{.focusable = true});
+                        Sense{.focusable = true, .latch_double_click = false});
   r.clicked = (r.clicked && r.primary) || focus_activated(id);
   ImDrawList& list = *ImGui::GetWindowDrawList();
   paint_frame(list, r.rect, look_of(r));
@@ -320,7 +320,7 @@ Response check_box(std::string_view caption, bool& checked, float size) {
   const ImVec2 text = text_size(caption, size);
   const float box = size + 2.0f;
   const float gap = style.ItemInnerSpacing.x;
-  Response r = interact(id, ImVec2(box + gap + text.x, std::max(box, text.y)), Sense{.focusable = true});
+  Response r = interact(id, ImVec2(box + gap + text.x, std::max(box, text.y)), Sense{.focusable = true, .latch_double_click = false});
   r.clicked = (r.clicked && r.primary) || focus_activated(id);
   if (r.clicked) checked = !checked;
   ImDrawList& list = *ImGui::GetWindowDrawList();
