@@ -86,70 +86,7 @@ void TestParent::pump_messages() {
 bool TestParent::send_button(bool, int, int) { return false; }
 bool TestParent::send_motion(int, int) { return false; }
 
-bool TestParent::capture(std::vector<std::uint8_t>& rgba) {
-  // From the screen, where an OpenGL child's pixels end up.
-  if (handle_ == nullptr) return false;
-  POINT origin{0, 0};
-  ClientToScreen(static_cast<HWND>(handle_), &origin);
-  const int w = static_cast<int>(width_);
-  const int h = static_cast<int>(height_);
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // rows from the top
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (bitmap != nullptr) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ok = BitBlt(memory, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY) != 0;
-    SelectObject(memory, old);
-    if (ok) {
-      const auto* bgra = static_cast<const std::uint8_t*>(bits);
-      rgba.assign(static_cast<std::size_t>(w) * h * 4, 255);
-      for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
-        rgba[i * 4] = bgra[i * 4 + 2];
-        rgba[i * 4 + 1] = bgra[i * 4 + 1];
-        rgba[i * 4 + 2] = bgra[i * 4];
-      }
-    }
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
-
-bool TestParent::capture(std::vector<std::uint8_t>& rgba) {
-  auto* display = static_cast<Display*>(display_);
-  if (display == nullptr) return false;
-  XSync(display, False);
-  XImage* image = XGetImage(display, window_, 0, 0, width_, height_, AllPlanes, ZPixmap);
-  if (image == nullptr) return false;
-  rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 255);
-  const auto channel = [](unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return std::uint8_t{0};
-    int shift = 0;
-    while (((mask >> shift) & 1u) == 0) ++shift;
-    return static_cast<std::uint8_t>((pixel & mask) >> shift);
-  };
-  for (std::uint32_t y = 0; y < height_; ++y) {
-    for (std::uint32_t x = 0; x < width_; ++x) {
-      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-      std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width_ + x) * 4];
-      out[0] = channel(pixel, image->red_mask);
-      out[1] = channel(pixel, image->green_mask);
-      out[2] = channel(pixel, image->blue_mask);
-    }
-  }
-  XDestroyImage(image);
-  return true;
-}
+bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
 
 int open_fd_count() { return -1; }
 std::size_t heap_in_use() { return 0; }

@@ -1,6 +1,7 @@
-// The built Vorlix.clap's editor, opened through "clap.gui" in a real window:
-// the pixels on screen show the background, the header's accent bar and its
-// text, and are saved as a PNG in the build tree.
+// The built Vorlix.clap's editor, opened through "clap.gui" in a real window.
+// On Linux the pixels on screen show the background, the header's accent bar
+// and its text, and are saved as a PNG in the build tree; under wine, where
+// the screen cannot be read back, a click shows that frames are drawn.
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -12,6 +13,13 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "framework/clap/ext/gui.h"
 #include "framework/editor/host_support.h"
@@ -30,6 +38,7 @@ constexpr const char* window_api = CLAP_WINDOW_API_X11;
 constexpr int width = 1040;  // the default editor size
 constexpr int height = 730;
 
+#if !defined(_WIN32)
 struct Rgb {
   int r, g, b;
 };
@@ -77,7 +86,9 @@ int rows_with(const std::vector<std::uint8_t>& rgba, Box box, Rgb colour) {
   return rows;
 }
 
-TEST(VorlixEditor, DrawsTheHeaderOverTheBackgroundGradient) {
+#endif
+
+TEST(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
   if (!framework::testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
   std::string error;
   auto library = Library::load(VORLIX_PLUGIN_PATH, error);
@@ -101,11 +112,42 @@ TEST(VorlixEditor, DrawsTheHeaderOverTheBackgroundGradient) {
   ASSERT_TRUE(gui->show(plugin));
 
 #if defined(_WIN32)
-  // The editor's own window timer draws the frames.
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    parent.pump_messages();
+  // GDI cannot read an OpenGL child back, so the frames show in what they
+  // do: a click on BYPASS (the header's rightmost control) reaches the host
+  // as its gesture. The editor's own window timer draws the frames.
+  const auto frames = [&parent] {
+    for (int i = 0; i < 12; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      parent.pump_messages();
+    }
+  };
+  HWND child = GetWindow(static_cast<HWND>(window.win32), GW_CHILD);
+  ASSERT_NE(child, nullptr);
+  const POINT bypass{width - 36, 15};
+  POINT screen = bypass;
+  ClientToScreen(child, &screen);
+  SetCursorPos(screen.x, screen.y);
+  const LPARAM at = MAKELPARAM(bypass.x, bypass.y);
+  frames();
+  PostMessageW(child, WM_MOUSEMOVE, 0, at);
+  frames();
+  PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  frames();
+  PostMessageW(child, WM_LBUTTONUP, 0, at);
+  frames();
+  EventList none;
+  OutputEvents out;
+  instance->flush_params(none, out);
+  std::vector<double> bypass_values;
+  for (std::size_t i = 0; i < out.events().size(); ++i) {
+    const clap_event_header& e = out.events().at(i);
+    if (e.type != CLAP_EVENT_PARAM_VALUE) continue;
+    const auto& v = reinterpret_cast<const clap_event_param_value&>(e);
+    if (v.param_id == param_id_of("bypass")) bypass_values.push_back(v.value);
   }
+  EXPECT_EQ(bypass_values, std::vector<double>{1.0});
+  gui->destroy(plugin);
+  EXPECT_EQ(parent.child_count(), 0);
 #else
   const std::vector<clap_id> timers = instance->calls().timers();
   ASSERT_EQ(timers.size(), 1u);
@@ -116,7 +158,6 @@ TEST(VorlixEditor, DrawsTheHeaderOverTheBackgroundGradient) {
     timer->on_timer(plugin, timers[0]);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-#endif
   std::vector<std::uint8_t> rgba;
   ASSERT_TRUE(parent.capture(rgba));
   ASSERT_EQ(rgba.size(), std::size_t{width} * height * 4);
@@ -150,6 +191,7 @@ TEST(VorlixEditor, DrawsTheHeaderOverTheBackgroundGradient) {
   // drawn in the accent colour: bright red pixels, unlike any fill there (the
   // selection fill is a darker red) and unlike the white text over it.
   EXPECT_GT(count_if(rgba, Box{width / 2, 0, width, 60}, [](Rgb p) { return p.r > 150 && p.g < 60; }), 30);
+#endif
 }
 
 }  // namespace
