@@ -185,6 +185,12 @@ class EditorFrame : public ::testing::Test {
     frame();
     frame();
   }
+  // Vertices of the root window's last frame inside rect in colour.
+  int vertices_in(const ImRect& rect, ImU32 colour) {
+    int n = 0;
+    for (const ImDrawVert& v : ui_->draw_list().VtxBuffer) n += (v.col == colour && rect.Contains(v.pos)) ? 1 : 0;
+    return n;
+  }
   bool popup_open() const { return !ImGui::GetCurrentContext()->OpenPopupStack.empty(); }
   // The calls of one parameter: begin, value, end.
   void expect_one_gesture(std::size_t from, const framework::Param& param, double normalized) {
@@ -250,8 +256,12 @@ TEST_F(EditorFrame, ATabShowsItsModuleAndSendsNothing) {
 }
 
 TEST_F(EditorFrame, OnSwitchesItsModuleAndSwapsChangeTheOrder) {
+  const ImGuiID grisk_tab = root_id({chain_card, "Grisk", "Grisk"});
+  EXPECT_EQ(vertices_in(ui::drawn_rect(grisk_tab), ui::DIM), 0);
   click(root_id({chain_card, "Grisk", "ON"}));
   expect_one_gesture(0, params_.grisk.on, 0.0);
+  // Off, its name is drawn dim.
+  EXPECT_GT(vertices_in(ui::drawn_rect(grisk_tab), ui::DIM), 0);
   click(root_id({chain_card, "Grisk", "ON"}));
   expect_one_gesture(3, params_.grisk.on, 1.0);
 
@@ -282,6 +292,7 @@ TEST_F(EditorFrame, HoverTextsReachTheStatusLineButTheHeaderUsesTooltips) {
 TEST_F(EditorFrame, DetailPopupTogglesStaysOpenWhileChoosingAndClosesOutside) {
   click(root_id({"KEY OFF"}));
   ASSERT_TRUE(popup_open());
+  EXPECT_GE(ImGui::GetCurrentContext()->OpenPopupStack.back().Window->Size.x, 220.0f);
   click(popup_id({"minor"}));
   EXPECT_TRUE(popup_open());
   expect_one_gesture(0, params_.pitch.scale, params_.pitch.scale.to_normalized(1.0));
