@@ -241,6 +241,7 @@ void EditorHost::close_window() noexcept {
   context_ = nullptr;
   if (gl) window_->end_gl();
   window_.reset();
+  if (hooks_.closed) hooks_.closed();
 }
 
 void EditorHost::draw_resize_grip() {

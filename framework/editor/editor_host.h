@@ -47,6 +47,7 @@ struct EditorHooks {
   std::function<void(ImGuiContext&)> update;  // every frame, drawing into the full-window root
   std::function<EditorSize()> load_size;      // the persisted size record
   std::function<void(EditorSize)> store_size;
+  std::function<void()> closed;  // after a window has gone (frames stop until the next one)
 };
 
 class EditorHost {

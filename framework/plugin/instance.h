@@ -73,11 +73,13 @@ class Instance {
   std::uint64_t magic_ = magic_value;
   const PluginDefinition& definition_;
   const clap_host* host_ = nullptr;
+  // Declared before the plug-in so it outlives it: a plug-in's editor ends
+  // its open gestures through it while being torn down.
+  EditorContext editor_;
   std::unique_ptr<Plugin> plugin_;
   ParamTable params_;
   std::atomic<State> state_{State::Created};
   std::atomic<bool> processing_{false};
-  EditorContext editor_;
   std::uint32_t layout_index_ = 0;
   BufferConfig config_{};
   std::uint32_t latency_ = 0;

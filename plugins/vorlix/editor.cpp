@@ -1,11 +1,10 @@
-// The editor host behind the plug-in, showing the widget kit's test page.
+// The editor host behind the plug-in, showing the editor frame.
 #include "vorlix/editor.h"
 
 #include <imgui.h>
 
 #include <string>
 
-#include "common/ui/test_page.h"
 #include "common/ui/theme.h"
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
@@ -27,28 +26,24 @@ void log_imgui_assert(const char* expression, const char* file, int line) noexce
                  std::string(expression) + " (" + file + ":" + std::to_string(line) + ")");
 }
 
-// What one editor shows and keeps between windows.
-struct EditorModel {
-  ui::TestPageState page;
-};
-
 }  // namespace
 
-std::unique_ptr<framework::EditorHost> create_editor_host(const framework::HostAccess& host,
-                                                          EditorSizeField& size) {
+PluginEditor::PluginEditor(StripPlugin& plugin)
+    : context_(plugin.editor_context()), editor_{plugin.params, plugin.snapshot_queue, EditorState{}} {
   framework::set_imgui_assert_handler(&log_imgui_assert);
-  auto model = std::make_shared<EditorModel>();
-  return std::make_unique<framework::EditorHost>(
-      host.host,
+  EditorSizeField& size = plugin.params->fields.editor;
+  host_ = std::make_unique<framework::EditorHost>(
+      plugin.host().host,
       framework::EditorHooks{
           .build = [](ImGuiContext& context) { ui::install_theme(context); },
-          .update = [model](ImGuiContext&) { ui::draw_test_page(model->page); },
+          .update = [this](ImGuiContext&) { update_editor(editor_, context_); },
           .load_size =
               [&size] {
                 const EditorSize s = size.load();
                 return framework::EditorSize{s.width, s.height};
               },
           .store_size = [&size](framework::EditorSize s) { size.store({s.width, s.height}); },
+          .closed = [this] { end_open_gestures(editor_, context_); },
       },
       editor_min_size);
 }

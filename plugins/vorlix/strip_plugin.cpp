@@ -29,6 +29,8 @@ PersistedArrays arrays_of(const ChainSettings& s) noexcept {
 StripPlugin::StripPlugin()
     : params(std::make_shared<StripParams>()), snapshot_queue(std::make_shared<SnapshotQueue>()) {}
 
+StripPlugin::~StripPlugin() = default;
+
 framework::ParamList StripPlugin::list_params() { return params->list_params(); }
 
 std::unique_ptr<StripPlugin::Prepared> StripPlugin::prepare(const framework::AudioLayout& layout,
@@ -160,8 +162,8 @@ void StripPlugin::load_persisted_fields(const std::map<std::string, std::string>
 const void* StripPlugin::extension(std::string_view id) noexcept { return editor_extension(id); }
 
 framework::EditorHost* StripPlugin::editor_host() noexcept {
-  if (editor_ == nullptr) editor_ = create_editor_host(host(), params->fields.editor);
-  return editor_.get();
+  if (editor_ == nullptr) editor_ = std::make_unique<PluginEditor>(*this);
+  return &editor_->host();
 }
 #endif
 

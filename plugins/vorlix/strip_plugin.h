@@ -25,9 +25,14 @@ using SnapshotQueue = DropOldestQueue<ChainSnapshot>;
 inline constexpr std::uint64_t default_snapshot_interval = 1600;
 inline constexpr float snapshots_per_second = 30.0f;
 
+#if defined(VORLIX_WITH_EDITOR)
+class PluginEditor;
+#endif
+
 class StripPlugin final : public framework::Plugin {
  public:
   StripPlugin();
+  ~StripPlugin() override;
 
   framework::ParamList list_params() override;
   bool initialize(const framework::AudioLayout& layout, const framework::BufferConfig& config,
@@ -63,11 +68,13 @@ class StripPlugin final : public framework::Plugin {
   // The editor host, made on the host's first "clap.gui" call (main thread,
   // after init; get_extension itself may come from any thread).
   framework::EditorHost* editor_host() noexcept;
+  // The editor object behind it; null before the first "clap.gui" call.
+  PluginEditor* editor() noexcept { return editor_.get(); }
 #endif
 
  private:
 #if defined(VORLIX_WITH_EDITOR)
-  std::unique_ptr<framework::EditorHost> editor_;
+  std::unique_ptr<PluginEditor> editor_;
 #endif
 
   // A chain built for the current parameters, with the arrays it read, its

@@ -1,6 +1,8 @@
 // The headless CLAP host's library loading, host callbacks, event lists and block rendering.
 #include "tools/clap-host/host.h"
 
+#include "framework/editor/host_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +107,13 @@ const clap_host_gui host_gui = {
     [](const clap_host*) { return true; },
     [](const clap_host* host, bool) { ++calls_of(host).gui_closed; },
 };
+
+#if !defined(_WIN32)
+const clap_host_timer_support host_timer_support = {
+    [](const clap_host* host, uint32_t, clap_id* id) { return id != nullptr && calls_of(host).register_timer(id); },
+    [](const clap_host* host, clap_id id) { return calls_of(host).unregister_timer(id); },
+};
+#endif
 
 const clap_host_audio_ports host_audio_ports = {
     [](const clap_host*, uint32_t) { return true; },
@@ -351,6 +360,26 @@ void HostCalls::add_log(clap_log_severity severity, const char* message) {
   log_.push_back({severity, message});
 }
 
+std::vector<clap_id> HostCalls::timers() const {
+  const std::lock_guard lock(mutex_);
+  return timers_;
+}
+
+bool HostCalls::register_timer(clap_id* id) {
+  const std::lock_guard lock(mutex_);
+  *id = next_timer_++;
+  timers_.push_back(*id);
+  return true;
+}
+
+bool HostCalls::unregister_timer(clap_id id) {
+  const std::lock_guard lock(mutex_);
+  const auto at = std::find(timers_.begin(), timers_.end(), id);
+  if (at == timers_.end()) return false;
+  timers_.erase(at);
+  return true;
+}
+
 void HostCalls::add_asked(const char* id) {
   const std::lock_guard lock(mutex_);
   asked_.insert(id);
@@ -383,6 +412,9 @@ const void* Instance::get_extension_cb(const clap_host* host, const char* id) {
   if (name == CLAP_EXT_TAIL) return &host_tail;
   if (name == CLAP_EXT_STATE) return &host_state;
   if (name == CLAP_EXT_GUI) return &host_gui;
+#if !defined(_WIN32)
+  if (name == CLAP_EXT_TIMER_SUPPORT) return &host_timer_support;
+#endif
   if (name == CLAP_EXT_AUDIO_PORTS) return &host_audio_ports;
   if (name == CLAP_EXT_NOTE_PORTS) return &host_note_ports;
   if (name == CLAP_EXT_VOICE_INFO) return &host_voice_info;

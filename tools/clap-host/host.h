@@ -155,6 +155,12 @@ struct HostCalls {
   };
   std::vector<LogRecord> log_records() const;
   std::set<std::string> extensions_asked() const;
+  // Timers the plug-in holds registered now ("clap.timer-support", offered on
+  // Linux only, where an embedded editor has no event loop of its own): the
+  // caller fires them by calling the plug-in's on_timer.
+  std::vector<clap_id> timers() const;
+  bool register_timer(clap_id* id);
+  bool unregister_timer(clap_id id);
 
   // Print log records to standard error as they arrive.
   bool echo_log = false;
@@ -168,6 +174,8 @@ struct HostCalls {
   mutable std::mutex mutex_;
   std::vector<LogRecord> log_;
   std::set<std::string> asked_;
+  std::vector<clap_id> timers_;
+  clap_id next_timer_ = 1;
 };
 
 // One plug-in instance with a host object of its own. Main-thread calls are

@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dirent.h>
 
 #include <chrono>
@@ -84,6 +85,8 @@ void TestParent::pump_messages() {
 
 bool TestParent::send_button(bool, int, int) { return false; }
 bool TestParent::send_motion(int, int) { return false; }
+
+bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
 
 int open_fd_count() { return -1; }
 std::size_t heap_in_use() { return 0; }
@@ -204,6 +207,32 @@ bool TestParent::send_motion(int x, int y) {
   event.xmotion.same_screen = True;
   XSendEvent(display, child, True, PointerMotionMask, &event);
   XSync(display, False);
+  return true;
+}
+
+bool TestParent::capture(std::vector<std::uint8_t>& rgba) {
+  auto* display = static_cast<Display*>(display_);
+  if (display == nullptr) return false;
+  XSync(display, False);
+  XImage* image = XGetImage(display, window_, 0, 0, width_, height_, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  rgba.assign(static_cast<std::size_t>(width_) * height_ * 4, 255);
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return std::uint8_t{0};
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) ++shift;
+    return static_cast<std::uint8_t>((pixel & mask) >> shift);
+  };
+  for (std::uint32_t y = 0; y < height_; ++y) {
+    for (std::uint32_t x = 0; x < width_; ++x) {
+      const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+      std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * width_ + x) * 4];
+      out[0] = channel(pixel, image->red_mask);
+      out[1] = channel(pixel, image->green_mask);
+      out[2] = channel(pixel, image->blue_mask);
+    }
+  }
+  XDestroyImage(image);
   return true;
 }
 

@@ -34,6 +34,10 @@ class TestParent {
   // false where not supported).
   bool send_button(bool down, int x, int y);
   bool send_motion(int x, int y);
+  // What the screen shows inside the parent (its children included), as RGBA
+  // rows from the top (X11); false when it cannot be read, as on Windows,
+  // where GDI cannot read an OpenGL child back.
+  bool capture(std::vector<std::uint8_t>& rgba);
 
  private:
   void* display_ = nullptr;    // X11 Display*

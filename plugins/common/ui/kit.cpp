@@ -29,6 +29,8 @@ void on_new_frame(ImGuiContext* context, ImGuiContextHook* hook) {
   ImGui::SetCurrentContext(context);
   state.focusables_previous.swap(state.focusables);
   state.focusables.resize(0);
+  state.items_previous.swap(state.items);
+  state.items.resize(0);
   state.pressed = 0;
   // A field that vanished while being typed in (its panel changed) ends its
   // text entry unapplied, so Tab and the arrows work again.
@@ -120,6 +122,7 @@ Response interact(ImGuiID id, ImVec2 size, Sense sense) {
   r.rect = ImRect(window.DC.CursorPos, window.DC.CursorPos + size);
   ImGui::ItemSize(size);
   if (sense.focusable) state.focusables.push_back(id);
+  state.items.push_back({id, r.rect});
   r.has_focus = id != 0 && state.focused == id;
   if (!ImGui::ItemAdd(r.rect, id)) return r;
   if (!sense.click_drag) {
@@ -141,7 +144,7 @@ Response interact(ImGuiID id, ImVec2 size, Sense sense) {
     state.double_click_latch = 0;
     if (g.ActiveIdMouseButton == ImGuiMouseButton_Left && g.IO.MouseDoubleClicked[ImGuiMouseButton_Left]) {
       r.double_clicked = true;
-      state.double_click_latch = id;
+      if (sense.latch_double_click) state.double_click_latch = id;
     }
   }
   if (state.double_click_latch == id) {
@@ -152,6 +155,16 @@ Response interact(ImGuiID id, ImVec2 size, Sense sense) {
     if (!held) state.double_click_latch = 0;
   }
   return r;
+}
+
+ImRect drawn_rect(ImGuiID id) {
+  const detail::KitState& state = detail::kit_state();
+  for (const auto* items : {&state.items, &state.items_previous}) {
+    for (const detail::KitState::ItemRect& item : *items) {
+      if (item.id == id) return item.rect;
+    }
+  }
+  return ImRect();
 }
 
 bool has_focus(ImGuiID id) { return id != 0 && detail::kit_state().focused == id; }

@@ -36,11 +36,20 @@ struct Sense {
   bool click_drag = true;      // presses, clicks and drags (false: hovering only)
   bool any_button = false;     // any pointer button presses and drags (else the primary one)
   bool focusable = false;      // reached by Tab, receives the focus keys
+  // The press that completes a double click is that double click only: it
+  // makes no click or drag. Off for widgets without a double-click edit
+  // (buttons, switches), so two quick clicks are two clicks.
+  bool latch_double_click = true;
 };
 
 // Allocates rect in the current layout (it becomes the last item) and reads
 // this frame's input for it. A zero or negative size is raised to 1 point.
 Response interact(ImGuiID id, ImVec2 size, Sense sense);
+
+// Where the interactive widget with id was laid out most recently: in this
+// frame if already, else in the last (an empty rectangle when it was drawn in
+// neither). Lets tests point at widgets.
+ImRect drawn_rect(ImGuiID id);
 
 // Keyboard focus, per editor window.
 bool has_focus(ImGuiID id);

@@ -34,6 +34,14 @@ struct KitState {
   ImGuiID focused = 0;
   ImVector<ImGuiID> focusables_previous;
   ImVector<ImGuiID> focusables;
+  // Where each interactive widget was laid out, in the last and the current
+  // frame.
+  struct ItemRect {
+    ImGuiID id = 0;
+    ImRect rect;
+  };
+  ImVector<ItemRect> items_previous;
+  ImVector<ItemRect> items;
   // The widget pressed in this frame; a press anywhere else clears the focus.
   ImGuiID pressed = 0;
   // The press that made a double click: its drag and its release are no edits.

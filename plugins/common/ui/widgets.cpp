@@ -248,11 +248,15 @@ void value_line(std::string_view caption, std::string_view value, ImU32 colour) 
   space(10.0f);
 }
 
-Response selectable_label(std::string_view text, bool selected, float size) {
+ImVec2 selectable_label_size(std::string_view text, float size) {
+  return text_size(text, size) + ImGui::GetStyle().FramePadding * 2.0f;
+}
+
+Response selectable_label(std::string_view text, bool selected, float size, ImU32 text_colour, ImVec2 cell) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
-  const ImVec2 inner = text_size(text, size);
-  Response r = interact(id, inner + style.FramePadding * 2.0f, Sense{.focusable = true});
+  const bool fixed = cell.x > 0.0f && cell.y > 0.0f;
+  Response r = interact(id, fixed ? cell : selectable_label_size(text, size), Sense{.focusable = true, .latch_double_click = false});
   r.clicked = (r.clicked && r.primary) || focus_activated(id);
   const bool active = r.dragged;
   const bool lit = active || r.hovered || r.has_focus;
@@ -266,7 +270,8 @@ Response selectable_label(std::string_view text, bool selected, float size) {
     list.AddRectFilled(min_corner, max_corner, fill, widget_radius);
     list.AddRect(min_corner, max_corner, border, widget_radius);
   }
-  paint_text(list, r.rect.Min + style.FramePadding, text, TEXT, size);
+  const ImVec2 text_pos = fixed ? r.rect.GetCenter() - text_size(text, size) * 0.5f : r.rect.Min + style.FramePadding;
+  paint_text(list, text_pos, text, text_colour, size);
   return r;
 }
 
@@ -295,17 +300,17 @@ void paint_frame(ImDrawList& list, const ImRect& rect, const StateLook& look) {
 
 }  // namespace
 
-Response button(std::string_view text, float size, ImVec2 min_size) {
+Response button(std::string_view text, float size, ImVec2 min_size, ImU32 text_colour) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiID id = ImGui::GetID(text.data(), text.data() + text.size());
   const ImVec2 inner = text_size(text, size);
   const ImVec2 natural = inner + style.FramePadding * 2.0f;
   Response r = interact(id, ImVec2(std::max(natural.x, min_size.x), std::max(natural.y, min_size.y)),
-                        Sense{.focusable = true});
+                        Sense{.focusable = true, .latch_double_click = false});
   r.clicked = (r.clicked && r.primary) || focus_activated(id);
   ImDrawList& list = *ImGui::GetWindowDrawList();
   paint_frame(list, r.rect, look_of(r));
-  paint_text(list, r.rect.GetCenter() - inner * 0.5f, text, TEXT, size);
+  paint_text(list, r.rect.GetCenter() - inner * 0.5f, text, text_colour, size);
   return r;
 }
 
@@ -315,7 +320,7 @@ Response check_box(std::string_view caption, bool& checked, float size) {
   const ImVec2 text = text_size(caption, size);
   const float box = size + 2.0f;
   const float gap = style.ItemInnerSpacing.x;
-  Response r = interact(id, ImVec2(box + gap + text.x, std::max(box, text.y)), Sense{.focusable = true});
+  Response r = interact(id, ImVec2(box + gap + text.x, std::max(box, text.y)), Sense{.focusable = true, .latch_double_click = false});
   r.clicked = (r.clicked && r.primary) || focus_activated(id);
   if (r.clicked) checked = !checked;
   ImDrawList& list = *ImGui::GetWindowDrawList();
@@ -342,6 +347,12 @@ bool mode_toggle(bool& advanced) {
   if (all.hovered) tooltip(advanced_mode_help);
   if (all.clicked) advanced = true;
   return advanced;
+}
+
+ImVec2 mode_toggle_size() {
+  const ImVec2 main = selectable_label_size("MAIN", mode_label_size);
+  const ImVec2 all = selectable_label_size("ADVANCED", mode_label_size);
+  return ImVec2(main.x + ImGui::GetStyle().ItemSpacing.x + all.x, std::max(main.y, all.y));
 }
 
 }  // namespace vorlix::ui

@@ -79,13 +79,19 @@ Response section_label(std::string_view text);
 void value_line(std::string_view caption, std::string_view value, ImU32 colour);
 
 // A selectable label: selection fill when selected, else no background until
-// hovered or focused; a click or Space/Enter while focused is a click.
-Response selectable_label(std::string_view text, bool selected, float size = body_text_size);
+// hovered or focused; a click or Space/Enter while focused is a click. Its id
+// is its text in the current ID scope.
+// With a non-zero cell the label takes exactly that size, its text centred.
+Response selectable_label(std::string_view text, bool selected, float size = body_text_size,
+                          ImU32 text_colour = TEXT, ImVec2 cell = ImVec2(0, 0));
+// The size a selectable label or a button of text takes (its padding included).
+ImVec2 selectable_label_size(std::string_view text, float size = body_text_size);
 
 // A framed button (fill and border of its state, 12 × 6 points of padding)
 // at least min_size large; clicked on a primary-button click or Space/Enter
 // while focused. Reached by Tab.
-Response button(std::string_view text, float size = body_text_size, ImVec2 min_size = ImVec2(0, 0));
+Response button(std::string_view text, float size = body_text_size, ImVec2 min_size = ImVec2(0, 0),
+                ImU32 text_colour = TEXT);
 
 // A check box with its caption; a click on either or Space/Enter while
 // focused toggles checked (clicked is then true).
@@ -93,6 +99,8 @@ Response check_box(std::string_view caption, bool& checked, float size = body_te
 
 // The MAIN / ADVANCED pair of selectable labels (tooltips as help).
 bool mode_toggle(bool& advanced);
+// The size the pair takes in a row.
+ImVec2 mode_toggle_size();
 
 inline constexpr std::string_view main_mode_help = "The controls that matter for a first result.";
 inline constexpr std::string_view advanced_mode_help = "Every control, for fine tuning.";

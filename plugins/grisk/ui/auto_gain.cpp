@@ -1,8 +1,21 @@
-// The AUTO GAIN toggle (so far nothing).
+// The AUTO GAIN toggle.
+#include "common/ui/kit.h"
+#include "common/ui/widgets.h"
 #include "grisk/ui/panel.h"
 
 namespace vorlix {
+namespace {
 
-void auto_gain_toggle(GriskSettings&) {}
+constexpr float auto_gain_text_size = 13.0f;
+constexpr const char* auto_gain_tooltip =
+    "Match output loudness to the input, so Drive changes character, not level.";
+
+}  // namespace
+
+void auto_gain_toggle(GriskSettings& settings) {
+  const ui::Response r = ui::selectable_label("AUTO GAIN", settings.auto_gain, auto_gain_text_size);
+  if (r.hovered) ui::tooltip(auto_gain_tooltip);
+  if (r.clicked) settings.auto_gain = !settings.auto_gain;
+}
 
 }  // namespace vorlix

@@ -8,7 +8,11 @@
 #include "framework/editor/imgui_assert.h"
 #include "framework/editor/tests/test_parent.h"
 #include "framework/plugin/entry.h"
+#include "framework/plugin/param.h"
+#include "framework/plugin/tests/fake_host.h"
 #include "vorlix/descriptor.h"
+#include "vorlix/editor.h"
+#include "vorlix/strip_plugin.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -73,6 +77,53 @@ TEST(StripEditor, OpensThroughClapGuiShowsFramesAndCloses) {
   EXPECT_EQ(parent.child_count(), 0);
   EXPECT_TRUE(host.timers.empty());
   EXPECT_EQ(framework::imgui_assert_count(), asserts);
+}
+
+// Gestures a closing window leaves open reach the host as ends, at the next
+// flush; an instance destroyed with its editor open ends them while the
+// framework's road to the host still stands.
+TEST(StripEditor, GesturesLeftOpenEndWhenTheWindowCloses) {
+  if (!framework::testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
+  const auto* factory = static_cast<const clap_plugin_factory*>(Entry::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  ASSERT_TRUE(Entry::init(""));
+  const clap_plugin* plugin =
+      factory->create_plugin(factory, &framework::testing::params_host, std::string(plugin_id).c_str());
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  const auto* gui = ext<clap_plugin_gui>(plugin, CLAP_EXT_GUI);
+  const auto* params = ext<clap_plugin_params>(plugin, CLAP_EXT_PARAMS);
+  ASSERT_NE(gui, nullptr);
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  const clap_window window = parent.window();
+  auto* strip = dynamic_cast<StripPlugin*>(framework::plugin_from(plugin));
+  ASSERT_NE(strip, nullptr);
+
+  ASSERT_TRUE(gui->create(plugin, framework::editor_window_api, false));
+  ASSERT_TRUE(gui->set_parent(plugin, &window));
+  GestureFlags& open = strip->editor()->editor().state.gesture_open;
+  open[0] = true;  // gate
+  open[8] = true;  // grisk drive: a drag under way as the window goes
+  gui->destroy(plugin);
+  EXPECT_EQ(open, GestureFlags{});
+
+  const clap_input_events none{nullptr, [](const clap_input_events*) -> std::uint32_t { return 0; },
+                               [](const clap_input_events*, std::uint32_t) -> const clap_event_header* {
+                                 return nullptr;
+                               }};
+  framework::testing::RecordingEvents out;
+  params->flush(plugin, &none, out.list());
+  ASSERT_EQ(out.events.size(), 2u);
+  EXPECT_EQ(out.events[0].type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(out.events[0].id, framework::param_id_hash("gate"));
+  EXPECT_EQ(out.events[1].type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(out.events[1].id, framework::param_id_hash("grisk_drive"));
+
+  ASSERT_TRUE(gui->create(plugin, framework::editor_window_api, false));
+  ASSERT_TRUE(gui->set_parent(plugin, &window));
+  open[0] = true;
+  plugin->destroy(plugin);
+  EXPECT_EQ(parent.child_count(), 0);
 }
 
 }  // namespace

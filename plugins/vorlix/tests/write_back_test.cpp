@@ -8,34 +8,16 @@
 
 #include "vorlix/settings_bridge.h"
 #include "vorlix/tests/lock_holder.h"
+#include "vorlix/tests/recording_context.h"
 
 namespace vorlix {
 namespace {
 
 using framework::Param;
+using test::Call;
 using test::LockHolder;
-
-enum class Call { Begin, Value, End };
-
-struct Recorded {
-  Call call;
-  const Param* param;
-  double normalized;
-};
-
-// Records the calls, and stores each value into the parameter as the
-// framework's context does, so the next frame starts from it.
-class RecordingContext final : public EditContext {
- public:
-  void begin_set_parameter(Param& param) override { calls.push_back({Call::Begin, &param, 0.0}); }
-  void set_parameter_normalized(Param& param, double normalized) override {
-    calls.push_back({Call::Value, &param, normalized});
-    param.set_value(param.from_normalized(normalized));
-  }
-  void end_set_parameter(Param& param) override { calls.push_back({Call::End, &param, 0.0}); }
-
-  std::vector<Recorded> calls;
-};
+using test::Recorded;
+using test::RecordingContext;
 
 class WriteBack : public ::testing::Test {
  protected:

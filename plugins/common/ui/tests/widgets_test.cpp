@@ -509,6 +509,30 @@ TEST(ButtonsAndCheckBoxes, ClickWithThePrimaryButtonOrSpaceAndEnterWhenFocused) 
   EXPECT_EQ(pressed, 2);
 }
 
+TEST(ButtonsAndCheckBoxes, TwoQuickClicksAreTwoClicks) {
+  // Only widgets with a double-click edit of their own (the knob) take the
+  // second press as a double click instead of a click.
+  Headless ui;
+  int pressed = 0;
+  int selected = 0;
+  bool bends = false;
+  const auto body = [&] {
+    ImGui::SetCursorScreenPos(ImVec2(100, 100));
+    pressed += button("Detail").clicked;
+    ImGui::SetCursorScreenPos(ImVec2(100, 200));
+    selected += selectable_label("BYPASS", false).clicked;
+    ImGui::SetCursorScreenPos(ImVec2(100, 300));
+    check_box("Follow bends", bends);
+  };
+  ui.frame(body);
+  ui.double_click(ImVec2(110, 110), body);
+  ui.double_click(ImVec2(110, 210), body);
+  ui.double_click(ImVec2(105, 310), body);
+  EXPECT_EQ(pressed, 2);
+  EXPECT_EQ(selected, 2);
+  EXPECT_FALSE(bends);  // on and off again
+}
+
 class ModeToggle : public ::testing::Test {
  protected:
   std::function<void()> body() {
