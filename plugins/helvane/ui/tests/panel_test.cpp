@@ -14,6 +14,7 @@
 #include "common/ui/theme.h"
 #include "framework/editor/imgui_assert.h"
 #include "helvane/ui/harmonic_editor.h"
+#include "helvane/ui/tests/panel_layout.h"
 
 namespace vorlix {
 namespace {
@@ -139,8 +140,7 @@ class HelvanePanelFrames : public ::testing::Test {
   std::function<void()> body() {
     return [this] {
       state_.help.clear();
-      origin_ = ImGui::GetCursorScreenPos();
-      width_ = ImGui::GetContentRegionAvail().x;
+      layout_ = testing::PanelLayout::here();
       helvane_panel(settings_, state_);
     };
   }
@@ -164,28 +164,14 @@ class HelvanePanelFrames : public ::testing::Test {
     frame();
   }
 
-  // Where the layout puts things: 15 points of card margin and border, the
-  // 240-point NOTE card, 4 points, the bar editor card; the knob card 6 points
-  // under the row.
-  float row_top() const { return origin_.y + 6.0f - ImGui::GetStyle().ItemSpacing.y; }
-  ImVec2 editor_min() const { return ImVec2(origin_.x + 240.0f + 4.0f + 15.0f, row_top() + 15.0f); }
-  float editor_width() const { return width_ - 244.0f - 30.0f; }
-  ImVec2 knob_centre(int column, int columns, float size) const {
-    const float cell = (width_ - 30.0f) / static_cast<float>(columns);
-    const float top = row_top() + 360.0f + 6.0f + 15.0f;
-    return ImVec2(origin_.x + 15.0f + cell * (static_cast<float>(column) + 0.5f), top + size / 2.0f);
-  }
-  ImVec2 bar_point(int column, float db) const {
-    const BarGeometry g = BarGeometry::of(editor_min(), editor_min() + ImVec2(editor_width(), 330.0f));
-    return ImVec2(g.column_centre(column), g.y_of(db));
-  }
+  ImVec2 knob_centre(int column, int columns, float size) const { return layout_.knob_centre(column, columns, size); }
+  ImVec2 bar_point(int column, float db) const { return layout_.bar_point(column, db); }
 
   std::uint64_t asserts_ = framework::imgui_assert_count();
   ui::testing::Headless ui_;
   HelvaneSettings settings_;
   HelvanePanelState state_;
-  ImVec2 origin_;
-  float width_ = 0.0f;
+  testing::PanelLayout layout_;
 };
 
 TEST_F(HelvanePanelFrames, KnobColumnsOfMainAndAdvancedPublishTheirHelp) {
