@@ -94,7 +94,8 @@ void apply_bar_input(const BarGeometry& geometry, const BarPointer& pointer,
       float v = bar_min_db + (bar_max_db - bar_min_db) * (geometry.bottom - pointer.pos.y) / geometry.height;
       if (std::fabs(v) < bar_snap_db) v = 0.0f;
       v = std::clamp(v, bar_min_db, bar_max_db);
-      const DragAnchor from = anchor.value_or(DragAnchor{c, v});
+      DragAnchor from = anchor.value_or(DragAnchor{c, v});
+      from.column = std::clamp(from.column, 0, bar_columns - 1);  // never index past the gains
       for (int k = std::min(c, from.column); k <= std::max(c, from.column); ++k) {
         float& g = gains[static_cast<std::size_t>(k)];
         if (c == from.column) {
