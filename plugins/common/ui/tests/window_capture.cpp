@@ -23,7 +23,11 @@ bool Capture::save_png(const std::string& path) const {
 }
 
 Capture capture_editor(const std::function<void()>& draw, framework::EditorSize size) {
-  framework::testing::TestHost host;
+  // The host's timer, which nobody fires here, stands in for the editor's own:
+  // exactly the frames drawn below are drawn. (A window timer would draw a
+  // frame per tick while messages are pumped, and never stop pumping once a
+  // frame takes longer than a tick.)
+  framework::testing::TestHost host(/*timers=*/true);
   framework::testing::TestParent parent(size.width, size.height);
   framework::EditorHost editor(host.host(),
                                framework::EditorHooks{.build = [](ImGuiContext& context) { install_theme(context); },
