@@ -178,6 +178,9 @@ void helvane_knobs(HelvaneSettings& settings, HelvanePanelState& state, float wi
 
 void helvane_panel(HelvaneSettings& settings, HelvanePanelState& state) {
   const HelvaneView view = state.view;
+  // Its own ID scope: knob and button ids never meet those of the frame's
+  // widgets drawn in the same window.
+  ImGui::PushID("helvane");
   const float inset = ui::card_margin + ui::card_border;
   const float row_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
   ui::space(panel_gap);
@@ -194,6 +197,7 @@ void helvane_panel(HelvaneSettings& settings, HelvanePanelState& state) {
   ui::space(panel_gap);
   const float knobs_width = row_right - ImGui::GetCursorScreenPos().x - 2.0f * inset;
   ui::card([&] { helvane_knobs(settings, state, knobs_width); }, knobs_width + 2.0f * inset);
+  ImGui::PopID();
 }
 
 }  // namespace vorlix
