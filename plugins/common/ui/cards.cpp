@@ -75,7 +75,16 @@ void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float 
 }
 
 void hover_help(const Response& response, std::string& help, std::string_view text) {
-  if (response.hovered || response.has_focus) help.assign(text.data(), text.size());
+  if (response.hovered) {
+    hovered_help(help, text);
+  } else if (response.has_focus && detail::kit_state().hovered_help_target != &help) {
+    help.assign(text.data(), text.size());
+  }
+}
+
+void hovered_help(std::string& help, std::string_view text) {
+  help.assign(text.data(), text.size());
+  detail::kit_state().hovered_help_target = &help;
 }
 
 }  // namespace vorlix::ui

@@ -48,7 +48,13 @@ struct KnobSpec {
 // panel's cells are all one size).
 void knob_cell(std::string& help, const KnobSpec& spec, float cell_width = 0.0f, float size_override = 0.0f);
 
-// Writes text into help while the response is hovered or focused.
+// Writes text into help while the response is hovered or focused. Within a
+// frame a hovered widget's help outranks a focused one's: focus help never
+// replaces help that a hovered widget wrote, whichever is drawn first.
 void hover_help(const Response& response, std::string& help, std::string_view text);
+
+// Writes text into help as the hovered widget's help (see hover_help), for
+// surfaces whose help depends on where the pointer rests.
+void hovered_help(std::string& help, std::string_view text);
 
 }  // namespace vorlix::ui

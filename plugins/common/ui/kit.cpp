@@ -32,6 +32,7 @@ void on_new_frame(ImGuiContext* context, ImGuiContextHook* hook) {
   state.items_previous.swap(state.items);
   state.items.resize(0);
   state.pressed = 0;
+  state.hovered_help_target = nullptr;
   // A field that vanished while being typed in (its panel changed) ends its
   // text entry unapplied, so Tab and the arrows work again.
   if (state.editing != 0 && !state.editing_shown) state.editing = 0;

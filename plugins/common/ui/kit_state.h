@@ -46,6 +46,9 @@ struct KitState {
   ImGuiID pressed = 0;
   // The press that made a double click: its drag and its release are no edits.
   ImGuiID double_click_latch = 0;
+  // The help text that a hovered widget wrote in this frame: a focused
+  // widget's help does not replace it, whichever of the two is drawn first.
+  const void* hovered_help_target = nullptr;
 
   // The unsnapped value of the knob or number field being dragged: a
   // snapping rule applies to what is stored, while the drag goes on from

@@ -106,6 +106,7 @@ class KnobCellHelp : public ::testing::Test {
   std::function<void()> body() {
     return [this] {
       help_.clear();
+      if (surface_first_) hovered_help(help_, "Surface help.");
       ImGui::SetCursorScreenPos(ImVec2(50, 50));
       knob_cell(help_, KnobSpec{.label = "Drive", .value = drive_, .range = {0, 36}, .default_value = 12,
                                 .unit = " dB", .size = 80, .help = "Drive help."});
@@ -124,6 +125,7 @@ class KnobCellHelp : public ::testing::Test {
   float drive_ = 12.0f;
   float level_ = 0.0f;
   float tessik_size_ = 0.0f;
+  bool surface_first_ = false;  // a hovered surface drawn before the knobs
   ImRect knob_rect_;
   ImRect level_rect_;
 };
@@ -150,6 +152,26 @@ TEST_F(KnobCellHelp, HoverOrFocusOfTheKnobItselfPublishesItsHelp) {
   ui_.key(ImGuiKey_Tab, false);
   frame();
   EXPECT_EQ(help_, "Level help.");
+}
+
+TEST_F(KnobCellHelp, HoveredHelpOutranksAFocusedKnobDrawnLater) {
+  frame();
+  const ImVec2 level_centre = level_rect_.GetCenter();
+  const float cell_w = std::max({80.0f, text_size("Drive", 12).x, number_field_size(12, 0, 36, " dB").x});
+  const ImVec2 drive_centre(50 + cell_w / 2, 50 + 40);
+  // Level keeps the focus of its press; Drive, drawn before it, is hovered.
+  ui_.click(ImVec2(level_centre.x, level_rect_.Min.y + 27), body());
+  ui_.move_to(drive_centre);
+  frame();
+  EXPECT_EQ(help_, "Drive help.");
+  // Off the hovered knob, the focused one's help returns.
+  ui_.move_to(ImVec2(900, 700));
+  frame();
+  EXPECT_EQ(help_, "Level help.");
+  // A hovered surface writing its own text outranks the focus the same way.
+  surface_first_ = true;
+  frame();
+  EXPECT_EQ(help_, "Surface help.");
 }
 
 TEST_F(KnobCellHelp, SizeOverrideReplacesTheSpecSize) {

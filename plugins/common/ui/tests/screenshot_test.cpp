@@ -3,123 +3,73 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "common/ui/test_page.h"
+#include "common/ui/tests/window_capture.h"
 #include "common/ui/theme.h"
 #include "common/ui/widgets.h"
-#include "framework/editor/editor_host.h"
-#include "framework/editor/imgui_assert.h"
-#include "framework/editor/tests/test_parent.h"
+#include "framework/editor/tests/editor_window_test.h"
 
 namespace vorlix::ui {
 namespace {
 
-using framework::EditorHooks;
-using framework::EditorHost;
-using framework::EditorSize;
+using testing::Capture;
+using testing::Rgb;
 
-constexpr EditorSize window_size{1040, 730};
-
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb pixel(const std::vector<std::uint8_t>& rgba, int x, int y) {
-  const std::size_t at = (static_cast<std::size_t>(y) * window_size.width + static_cast<std::size_t>(x)) * 4;
-  return {rgba[at], rgba[at + 1], rgba[at + 2]};
-}
+constexpr framework::EditorSize window_size{1040, 730};
 
 void expect_near(Rgb got, ImU32 want, int tolerance) {
-  const Rgb w{static_cast<int>(want & 0xFF), static_cast<int>((want >> 8) & 0xFF),
-              static_cast<int>((want >> 16) & 0xFF)};
+  const Rgb w = testing::rgb_of(want);
   EXPECT_NEAR(got.r, w.r, tolerance);
   EXPECT_NEAR(got.g, w.g, tolerance);
   EXPECT_NEAR(got.b, w.b, tolerance);
 }
 
-void save_png(const char* name, const std::vector<std::uint8_t>& rgba) {
+void save_png(const char* name, const Capture& capture) {
   const std::string path = std::string(VORLIX_SCREENSHOT_DIR) + "/" + name;
-  EXPECT_NE(stbi_write_png(path.c_str(), static_cast<int>(window_size.width), static_cast<int>(window_size.height), 4,
-                           rgba.data(), static_cast<int>(window_size.width) * 4),
-            0)
-      << path;
+  EXPECT_TRUE(capture.save_png(path)) << path;
 }
 
-class Screenshot : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!framework::testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
-  }
-  void TearDown() override { EXPECT_EQ(framework::imgui_assert_count(), asserts_); }
-
-  // Opens an editor showing draw, draws a few frames and reads the last back.
-  std::vector<std::uint8_t> capture(std::function<void()> draw) {
-    framework::testing::TestHost host;
-    framework::testing::TestParent parent(window_size.width, window_size.height);
-    EditorHost editor(host.host(),
-                      EditorHooks{.build = [](ImGuiContext& context) { install_theme(context); },
-                                  .update = [&](ImGuiContext&) { draw(); },
-                                  .load_size = [] { return window_size; },
-                                  .store_size = [](EditorSize) {}},
-                      EditorSize{960, 690});
-    std::vector<std::uint8_t> pixels;
-    const clap_window window = parent.window();
-    if (!parent.ok() || !editor.create(framework::editor_window_api, false) || !editor.set_parent(&window) || !editor.show()) {
-      ADD_FAILURE() << "no editor window";
-      return pixels;
-    }
-    for (int i = 0; i < 4; ++i) {
-      parent.pump_messages();
-      editor.draw_frame(i == 3 ? &pixels : nullptr);
-    }
-    editor.destroy();
-    return pixels;
-  }
-
-  std::uint64_t asserts_ = framework::imgui_assert_count();
-};
+using Screenshot = framework::testing::EditorWindowTest;
 
 TEST_F(Screenshot, BackgroundGradientAndAnAccentKnob) {
   float value = 12.0f;
-  const auto pixels = capture([&] {
-    panel_background();
-    ImGui::SetCursorScreenPos(ImVec2(200, 200));
-    knob(value, Range{-24.0f, 12.0f}, 0.0f, 80.0f, ACCENT);
-  });
-  ASSERT_EQ(pixels.size(), std::size_t{window_size.width} * window_size.height * 4);
+  const Capture pixels = testing::capture_editor(
+      [&] {
+        panel_background();
+        ImGui::SetCursorScreenPos(ImVec2(200, 200));
+        knob(value, Range{-24.0f, 12.0f}, 0.0f, 80.0f, ACCENT);
+      },
+      window_size);
+  ASSERT_FALSE(pixels.empty());
   save_png("kit_knob.png", pixels);
   // The background runs from BACKGROUND_TOP at the top to PANEL at the bottom.
-  expect_near(pixel(pixels, 600, 0), BACKGROUND_TOP, 1);
-  expect_near(pixel(pixels, 600, 729), PANEL, 1);
+  expect_near(pixels.pixel(600, 0), BACKGROUND_TOP, 1);
+  expect_near(pixels.pixel(600, 729), PANEL, 1);
   // The same in the window's side margins, across the full width.
   for (int x : {0, 600, 1039}) {
     SCOPED_TRACE(x);
-    const Rgb middle = pixel(pixels, x, 365);
+    const Rgb middle = pixels.pixel(x, 365);
     EXPECT_TRUE(middle.r < 20 && middle.r > 14) << middle.r;
-    expect_near(pixel(pixels, x, 0), BACKGROUND_TOP, 1);
+    expect_near(pixels.pixel(x, 0), BACKGROUND_TOP, 1);
   }
   // At max the value arc covers the track: straight above the centre, on
   // radius R − 1.5, it is the accent colour.
   const float r = knob_radius(80.0f) - 1.5f;
-  expect_near(pixel(pixels, 240, static_cast<int>(240.0f - r)), ACCENT, 2);
+  expect_near(pixels.pixel(240, static_cast<int>(240.0f - r)), ACCENT, 2);
   // The cap's centre: halfway between its two gradient colours.
-  expect_near(pixel(pixels, 240, 240), IM_COL32(39, 41, 46, 255), 2);
+  expect_near(pixels.pixel(240, 240), IM_COL32(39, 41, 46, 255), 2);
 }
 
 TEST_F(Screenshot, TestPageOfTheKit) {
   TestPageState state;
-  const auto pixels = capture([&] { draw_test_page(state); });
+  const Capture pixels = testing::capture_editor([&] { draw_test_page(state); }, window_size);
   ASSERT_FALSE(pixels.empty());
   save_png("kit_test_page.png", pixels);
   int accent = 0;
-  for (std::size_t i = 0; i < pixels.size(); i += 4) {
-    accent += pixels[i] == 255 && pixels[i + 1] == 1 && pixels[i + 2] == 96;
+  for (std::size_t i = 0; i < pixels.rgba.size(); i += 4) {
+    accent += pixels.rgba[i] == 255 && pixels.rgba[i + 1] == 1 && pixels.rgba[i + 2] == 96;
   }
   EXPECT_GT(accent, 200) << "knob arcs and the OUT meter in the accent colour";
 }
