@@ -33,7 +33,6 @@ constexpr float push_at_min = 1.0f;
 constexpr float push_at_max = 16.0f;
 
 constexpr char dash[] = "\xE2\x80\x94";             // U+2014
-constexpr char middle_dot[] = " \xC2\xB7 ";          // U+00B7 between blanks
 constexpr char times_f0[] = " \xC3\x97" "f0";        // " ×f0", U+00D7
 
 constexpr int main_columns = 5;
@@ -106,9 +105,9 @@ float snap_push_at(float value) {
   return std::clamp(std::round(value), push_at_min, push_at_max);
 }
 
-NoteLines grisk_note_lines(const GriskView& view) {
+GriskNoteLines grisk_note_lines(const GriskView& view) {
   std::array<char, 48> text{};
-  NoteLines lines;
+  GriskNoteLines lines;
   lines.colour = view.note_valid ? ui::TEXT : ui::DIM;
   if (view.f0 > 0.0f) {
     const char* format = view.note_valid ? "%.1f Hz" : "holding %.1f Hz";
@@ -120,17 +119,6 @@ NoteLines grisk_note_lines(const GriskView& view) {
     lines.detail = "no note yet";
   }
   return lines;
-}
-
-std::string lookahead_text(const GriskView& view, Source source, const Pitch& pitch) {
-  // A view without a rate (none has arrived) shows no lookahead rather than
-  // a division by zero.
-  const double ms =
-      view.sample_rate > 0.0f ? static_cast<double>(view.latency) / static_cast<double>(view.sample_rate) * 1000.0 : 0.0;
-  std::array<char, 32> text{};
-  const int n = std::snprintf(text.data(), text.size(), "%.0f ms lookahead", ms);
-  return std::string(text.data(), static_cast<std::size_t>(std::max(n, 0))) + middle_dot +
-         ui::pitch_status(source, pitch);
 }
 
 float shaper_fraction(float peak_db) {
@@ -157,11 +145,11 @@ void paint_shaper_bar(ui::Painter& painter, ImVec2 min, float peak_db) {
 
 void grisk_note_column(const GriskSettings& settings, const GriskView& view) {
   ui::section_label("NOTE");
-  const NoteLines lines = grisk_note_lines(view);
+  const GriskNoteLines lines = grisk_note_lines(view);
   ui::label(lines.note, lines.colour, 54.0f, ui::Family::Medium);
   ui::label(lines.detail, ui::MUTED, 14.0f);
   ui::space(6.0f);
-  ui::label(lookahead_text(view, settings.source, settings.pitch), ui::MUTED, 12.0f);
+  ui::label(ui::lookahead_text(view.latency, view.sample_rate, settings.source, settings.pitch), ui::MUTED, 12.0f);
   ui::space(14.0f);
   ui::section_label("INTO SHAPER");
   shaper_bar(view.shaper_peak_db);

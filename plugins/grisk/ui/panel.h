@@ -70,15 +70,12 @@ inline constexpr std::array<CurveChoice, curve_count> curve_choices{{
 }};
 
 // The two lines at the top of the NOTE column and the note line's colour.
-struct NoteLines {
+struct GriskNoteLines {
   std::string note;
   std::string detail;
   ImU32 colour = 0;
 };
-NoteLines grisk_note_lines(const GriskView& view);
-
-// "{ms} ms lookahead · {pitch status}", the latency in milliseconds.
-std::string lookahead_text(const GriskView& view, Source source, const Pitch& pitch);
+GriskNoteLines grisk_note_lines(const GriskView& view);
 
 // The shaper bar spans -24 to +24 dB around the curve's knee.
 inline constexpr float shaper_bar_width = 180.0f;  // points

@@ -90,7 +90,7 @@ const std::array<HelvaneKnob, 9> helvane_knob_table{{
     {"Output", &HelvaneSettings::output, {-12.0f, 12.0f}, 0.0f, " dB", 54.0f, false, "Output trim."},
 }};
 
-NoteLines note_lines(const HelvaneView& view) {
+HelvaneNoteLines helvane_note_lines(const HelvaneView& view) {
   const ImU32 colour = view.note_valid ? ui::TEXT : ui::DIM;
   if (view.note_valid && view.f0 > 0.0f) {
     return {note_name(view.note), colour, printed("%.1f Hz", static_cast<double>(view.f0))};
@@ -98,14 +98,6 @@ NoteLines note_lines(const HelvaneView& view) {
   if (view.unsure) return {std::string("?"), colour, std::string("unsure: passing through")};
   if (view.f0 > 0.0f) return {std::string(em_dash), colour, printed("holding %.1f Hz", static_cast<double>(view.f0))};
   return {std::string(em_dash), colour, std::string("no note yet")};
-}
-
-std::string lookahead_line(const HelvaneView& view, Source source, const Pitch& pitch) {
-  // A view that never saw a sample rate shows no lookahead rather than "inf".
-  const float ms = view.sample_rate > 0.0f ? static_cast<float>(view.latency) / view.sample_rate * 1000.0f : 0.0f;
-  std::string line = printed("%.0f ms lookahead \xC2\xB7 ", static_cast<double>(ms));  // U+00B7
-  line.append(ui::pitch_status(source, pitch));
-  return line;
 }
 
 void apply_shape(const ShapePreset& preset, std::array<float, helvane_harmonic_count>& gains) {
@@ -131,11 +123,11 @@ void shape_presets(std::span<const ShapePreset> presets, std::array<float, helva
 void helvane_note_column(HelvaneSettings& settings, HelvanePanelState& state, const HelvaneView& view) {
   const float right_edge = ImGui::GetCursorScreenPos().x + note_column_width;
   ui::section_label("NOTE");
-  const NoteLines lines = note_lines(view);
+  const HelvaneNoteLines lines = helvane_note_lines(view);
   ui::label(lines.note, lines.note_colour, note_size, ui::Family::Medium);
   ui::label(lines.detail, ui::MUTED, detail_size);
   ui::space(6.0f);
-  wrapped_label(lookahead_line(view, settings.source, settings.pitch), ui::MUTED, lookahead_size, right_edge);
+  wrapped_label(ui::lookahead_text(view.latency, view.sample_rate, settings.source, settings.pitch), ui::MUTED, lookahead_size, right_edge);
   ui::space(14.0f);
   ui::section_label("SHAPES");
   shape_presets(helvane_shapes, settings.gains, state, right_edge);

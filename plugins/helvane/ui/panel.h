@@ -51,15 +51,13 @@ void helvane_panel(HelvaneSettings& settings, HelvanePanelState& state);
 void helvane_note_column(HelvaneSettings& settings, HelvanePanelState& state, const HelvaneView& view);
 
 // The note line, its colour and the detail line under it.
-struct NoteLines {
+struct HelvaneNoteLines {
   std::string note;
   ImU32 note_colour = 0;
   std::string detail;
 };
-NoteLines note_lines(const HelvaneView& view);
+HelvaneNoteLines helvane_note_lines(const HelvaneView& view);
 
-// "72 ms lookahead · detecting pitch".
-std::string lookahead_line(const HelvaneView& view, Source source, const Pitch& pitch);
 
 // One button of the SHAPES row: a rule giving the drawn gain of harmonic n
 // (1 to 32).

@@ -124,8 +124,8 @@ std::string steps_text(std::uint64_t steps) {
   return text.data();
 }
 
-NoteLines note_lines(const TessikView& view) {
-  NoteLines lines;
+TessikNoteLines tessik_note_lines(const TessikView& view) {
+  TessikNoteLines lines;
   lines.note_colour = view.note_valid ? ui::TEXT : ui::DIM;
   std::array<char, 48> text{};
   const auto f0 = static_cast<double>(view.f0);
@@ -177,7 +177,7 @@ void random_mode_row(Seed& seed, std::string& help, float right_edge) {
 void tessik_note_column(TessikSettings& settings, TessikPanelState& state) {
   const float right = ImGui::GetCursorScreenPos().x + tessik_note_width;
   ui::section_label("NOTE");
-  const NoteLines lines = note_lines(state.view);
+  const TessikNoteLines lines = tessik_note_lines(state.view);
   ui::label(lines.note, lines.note_colour, note_size, ui::Family::Medium);
   ui::label(lines.detail, ui::MUTED, detail_size);
   if (!lines.cycle.empty()) ui::label(lines.cycle, ui::DIM, cycle_size);

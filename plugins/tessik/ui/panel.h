@@ -74,13 +74,13 @@ void raise_steps(TessikSettings& settings);
 [[nodiscard]] std::string steps_text(std::uint64_t steps);
 
 // The NOTE card's three lines for a view.
-struct NoteLines {
+struct TessikNoteLines {
   std::string note;    // the note name, or "—"
   std::string detail;  // "55.0 Hz", "holding 55.0 Hz" or "no note yet"
   std::string cycle;   // "one cycle = 18.2 ms"; empty without a fundamental
   ImU32 note_colour = 0;
 };
-[[nodiscard]] NoteLines note_lines(const TessikView& view);
+[[nodiscard]] TessikNoteLines tessik_note_lines(const TessikView& view);
 
 // One knob of the knob card.
 struct TessikKnob {

@@ -29,5 +29,26 @@ TEST(PitchStatus, NamesTheSourceAndKeyLock) {
   }
 }
 
+// The NOTE columns' lookahead line: the chain's latency in whole milliseconds
+// at the view's rate, none before a rate is known.
+TEST(LookaheadText, LatencyInMillisecondsBeforeThePitchStatus) {
+  struct Case {
+    std::uint32_t latency;
+    float sample_rate;
+    Source source;
+    const char* text;
+  };
+  const std::array cases{
+      Case{3462, 48000.0f, Source::Audio, "72 ms lookahead \xC2\xB7 detecting pitch"},
+      Case{3183, 44100.0f, Source::Note, "72 ms lookahead \xC2\xB7 fixed on F1"},
+      Case{6886, 96000.0f, Source::Midi, "72 ms lookahead \xC2\xB7 following MIDI"},
+      Case{3462, 0.0f, Source::Midi, "0 ms lookahead \xC2\xB7 following MIDI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lookahead_text(c.latency, c.sample_rate, c.source, Pitch{}), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace vorlix::ui

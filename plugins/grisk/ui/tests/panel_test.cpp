@@ -40,19 +40,11 @@ TEST(GriskNoteColumn, NoteAndDetailLinesForValidHoldingAndEmptyViews) {
     view.f0 = c.f0;
     view.note_valid = c.valid;
     view.note = c.note;
-    const NoteLines lines = grisk_note_lines(view);
+    const GriskNoteLines lines = grisk_note_lines(view);
     EXPECT_EQ(lines.note, c.note_line);
     EXPECT_EQ(lines.detail, c.detail);
     EXPECT_EQ(lines.colour, c.colour);
   }
-}
-
-TEST(GriskNoteColumn, LookaheadFromTheViewsLatencyAndRate) {
-  GriskView view = GriskPanelState::default_view();
-  view.latency = 3462;  // the chain's total at 48 kHz
-  EXPECT_EQ(lookahead_text(view, Source::Audio, Pitch{}), "72 ms lookahead \xC2\xB7 detecting pitch");
-  view.sample_rate = 0.0f;
-  EXPECT_EQ(lookahead_text(view, Source::Note, Pitch{}), "0 ms lookahead \xC2\xB7 fixed on F1");
 }
 
 TEST(GriskShaperBar, FractionAndTextSpanTheKnee) {

@@ -48,22 +48,11 @@ TEST(HelvaneNoteColumn, NoteAndDetailLinesByTheFirstRuleThatHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const NoteLines lines = note_lines(c.view);
+    const HelvaneNoteLines lines = helvane_note_lines(c.view);
     EXPECT_EQ(lines.note, c.note);
     EXPECT_EQ(lines.detail, c.detail);
     EXPECT_EQ(lines.note_colour, c.colour);
   }
-}
-
-TEST(HelvaneNoteColumn, LookaheadLineFromTheViewAndThePitchSource) {
-  HelvaneView view = HelvanePanelState::default_view();
-  view.latency = 3462;
-  EXPECT_EQ(lookahead_line(view, Source::Audio, Pitch{}), "72 ms lookahead \xC2\xB7 detecting pitch");
-  view.latency = 3183;
-  view.sample_rate = 44100.0f;
-  EXPECT_EQ(lookahead_line(view, Source::Note, Pitch{}), "72 ms lookahead \xC2\xB7 fixed on F1");
-  view.sample_rate = 0.0f;
-  EXPECT_EQ(lookahead_line(view, Source::Midi, Pitch{}), "0 ms lookahead \xC2\xB7 following MIDI");
 }
 
 TEST(HelvaneShapes, EachPresetRewritesAllThirtyTwoGains) {

@@ -42,7 +42,7 @@ TEST(TessikNoteLines, TrackedHoldingAndEmptyViews) {
     view.f0 = c.f0;
     view.note_valid = c.valid;
     view.note = c.note;
-    const NoteLines lines = note_lines(view);
+    const TessikNoteLines lines = tessik_note_lines(view);
     EXPECT_EQ(lines.note, c.note_text);
     EXPECT_EQ(lines.detail, c.detail);
     EXPECT_EQ(lines.cycle, c.cycle);
