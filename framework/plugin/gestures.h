@@ -66,6 +66,10 @@ class EditorContext {
   // host the values the load replaced. Main thread.
   void drop_pending_values() noexcept { epoch_.fetch_add(1, std::memory_order_acq_rel); }
 
+  // No more flush requests: the instance is being destroyed, and a host asked
+  // to flush it then would call into a plug-in that is gone. Main thread.
+  void stop_requesting_flush() noexcept { host_params_ = nullptr; }
+
  private:
   struct Known {
     const Param* param;

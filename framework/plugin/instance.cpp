@@ -79,6 +79,7 @@ struct Glue {
     if (s->is_processing()) s->stop_processing();
     if (s->is_active()) s->deactivate();
     s->magic_ = 0;
+    s->editor_.stop_requesting_flush();
     delete s;
   }
   static bool activate(const clap_plugin* p, double rate, std::uint32_t min_frames,

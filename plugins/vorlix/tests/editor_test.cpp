@@ -80,8 +80,8 @@ TEST(StripEditor, OpensThroughClapGuiShowsFramesAndCloses) {
 }
 
 // Gestures a closing window leaves open reach the host as ends, at the next
-// flush; an instance destroyed with its editor open ends them while the
-// framework's road to the host still stands.
+// flush; an instance destroyed with its editor open ends them safely and asks
+// the host for nothing.
 TEST(StripEditor, GesturesLeftOpenEndWhenTheWindowCloses) {
   if (!framework::testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
   const auto* factory = static_cast<const clap_plugin_factory*>(Entry::get_factory(CLAP_PLUGIN_FACTORY_ID));
@@ -122,8 +122,12 @@ TEST(StripEditor, GesturesLeftOpenEndWhenTheWindowCloses) {
   ASSERT_TRUE(gui->create(plugin, framework::editor_window_api, false));
   ASSERT_TRUE(gui->set_parent(plugin, &window));
   open[0] = true;
+  // The end queued while the instance goes can never be delivered, and a
+  // flush request then would invite the host to call into a freed plug-in.
+  const int requests_before = framework::testing::flush_requests;
   plugin->destroy(plugin);
   EXPECT_EQ(parent.child_count(), 0);
+  EXPECT_EQ(framework::testing::flush_requests, requests_before);
 }
 
 }  // namespace
