@@ -38,6 +38,20 @@ concept ModuleEditorTraits =
       requires std::same_as<decltype(state.pointer_down), bool>;
     };
 
+// The traits' common part: the module's records, its panel function, and
+// header controls without extras (BYPASS on the off flag, a separator and the
+// pitch source controls). A module adds its texts and may put its own
+// module_header_controls in place of these.
+template <class S, class St, void (*Panel)(S&, St&)>
+struct ModuleEditorBase {
+  using Settings = S;
+  using State = St;
+  static void panel(Settings& settings, State& state) { Panel(settings, state); }
+  static void module_header_controls(Row& row, Settings& settings) {
+    header_controls(row, settings.source, settings.pitch, settings.off);
+  }
+};
+
 // The module's header row at the cursor: accent bar, title, subtitle,
 // MAIN / ADVANCED on advanced (none when it is null), and the module's
 // controls at the right edge.

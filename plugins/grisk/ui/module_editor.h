@@ -12,14 +12,10 @@
 
 namespace vorlix {
 
-struct GriskEditor {
-  using Settings = GriskSettings;
-  using State = GriskPanelState;
+struct GriskEditor : ui::ModuleEditorBase<GriskSettings, GriskPanelState, grisk_panel> {
   static constexpr std::string_view title = "GRISK";
   static constexpr std::string_view subtitle = "TRACKED DISTORTION";
   static constexpr std::string_view description = grisk_description;
-
-  static void panel(GriskSettings& settings, GriskPanelState& state) { grisk_panel(settings, state); }
   // BYPASS on the module's off flag, AUTO GAIN beside it, a separator and
   // the pitch source controls.
   static void module_header_controls(ui::Row& row, GriskSettings& settings) {
