@@ -2,11 +2,10 @@
 #include "vorlix/editor_frame.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "common/ui/cards.h"
 #include "common/ui/editor_parts.h"
