@@ -2,15 +2,14 @@
 #include "vorlix/editor_frame.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "common/ui/cards.h"
+#include "common/ui/editor_parts.h"
 #include "common/ui/kit.h"
-#include "common/ui/pitch_controls.h"
 #include "common/ui/theme.h"
 #include "common/ui/widgets.h"
 #include "vorlix/settings_bridge.h"
@@ -20,13 +19,6 @@ namespace {
 
 using ui::Row;
 
-constexpr float header_height = 26.0f;
-const ImVec2 accent_bar_size{4.0f, 26.0f};
-constexpr float accent_bar_radius = 1.0f;
-constexpr float title_size = 26.0f;
-constexpr float subtitle_size = 12.0f;
-constexpr float mode_toggle_gap = 14.0f;
-constexpr float control_text_size = 13.0f;
 constexpr float separator_spacing = 6.0f;
 constexpr float chain_row_height = 26.0f;
 constexpr float chain_label_gap = 8.0f;
@@ -34,12 +26,10 @@ constexpr float swap_text_size = 12.0f;
 constexpr float tab_text_size = 14.0f;
 constexpr float on_text_size = 11.0f;
 constexpr float latency_text_size = 12.0f;
-constexpr float auto_gain_text_size = 13.0f;
 
 // ID scopes of the "<>" before slots 1 and 2.
 constexpr std::array<const char*, 3> swap_scopes{"", "swap-1", "swap-2"};
 
-constexpr const char* bypass_tooltip = "Crossfade to the delayed dry signal.";
 constexpr const char* swap_help = "Swap the two modules next to it.";
 constexpr const char* on_help =
     "Switch the module on or off. Off, it still delays the audio, so the latency stays.";
@@ -93,15 +83,6 @@ void share_pitch_and_source(ChainSettings& s) {
   s.helvane.source = s.source;
   s.grisk.source = s.source;
   s.tessik.source = s.source;
-}
-
-// The screen x of the current window's content right edge.
-float content_right() { return ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x; }
-
-// Claims the space of a row of exactly placed items, so what follows goes under it.
-void end_row(ImVec2 origin, float right, float height) {
-  ImGui::SetCursorScreenPos(origin);
-  ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.0f), height));
 }
 
 }  // namespace
@@ -180,40 +161,12 @@ std::string_view resolve_status(std::string_view chain_row_status, std::string_v
 }
 
 void draw_header_controls(Row& row, Source& source, Pitch& pitch, bool& bypass) {
-  row.next(ui::selectable_label_size("BYPASS", control_text_size));
-  const ui::Response r = ui::selectable_label("BYPASS", bypass, control_text_size);
-  if (r.hovered) ui::tooltip(bypass_tooltip);
-  if (r.clicked) bypass = !bypass;
-  row.separator(separator_spacing);
-  ui::pitch_detail(row, source, pitch);
+  ui::header_controls(row, source, pitch, bypass);
 }
 
 void draw_header(std::string_view title, std::string_view subtitle, Source& source, Pitch& pitch, bool& bypass,
                  bool& advanced) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float right = content_right();
-  Row row(Row::Direction::LeftToRight, origin.x, origin.y, header_height, style.ItemSpacing.x);
-
-  row.next(accent_bar_size);
-  const ImVec2 bar = ImGui::GetCursorScreenPos();
-  if (ImGui::IsRectVisible(bar, bar + accent_bar_size)) {
-    ImGui::GetWindowDrawList()->AddRectFilled(bar, bar + accent_bar_size, ui::ACCENT, accent_bar_radius);
-  }
-  ImGui::Dummy(accent_bar_size);
-
-  row.next(ui::text_size(title, title_size, ui::Family::Medium));
-  ui::label(title, ui::TEXT, title_size, ui::Family::Medium);
-  row.next(ui::text_size(subtitle, subtitle_size));
-  ui::label(subtitle, ui::MUTED, subtitle_size);
-
-  row.space(mode_toggle_gap);
-  row.next(ui::mode_toggle_size());
-  ui::mode_toggle(advanced);
-
-  Row controls(Row::Direction::RightToLeft, right, origin.y, header_height, style.ItemSpacing.x);
-  draw_header_controls(controls, source, pitch, bypass);
-  end_row(origin, right, header_height);
+  ui::header_row(title, subtitle, &advanced, [&](Row& row) { draw_header_controls(row, source, pitch, bypass); });
 }
 
 void draw_latency(Row& row, std::uint8_t selected, std::uint32_t latency_samples, float sample_rate,
@@ -222,10 +175,7 @@ void draw_latency(Row& row, std::uint8_t selected, std::uint32_t latency_samples
   row.next(ui::text_size(text, latency_text_size));
   ui::label(text, ui::MUTED, latency_text_size);
   row.separator(separator_spacing);
-  if (selected == 1) {
-    row.next(ui::selectable_label_size("AUTO GAIN", auto_gain_text_size));
-    auto_gain_toggle(grisk);
-  }
+  if (selected == 1) auto_gain_toggle(row, grisk);
 }
 
 void draw_chain_row(ChainSettings& edited, std::uint8_t& selected, std::uint32_t latency_samples, float sample_rate,
@@ -276,7 +226,7 @@ void draw_chain_row(ChainSettings& edited, std::uint8_t& selected, std::uint32_t
 
   Row latency(Row::Direction::RightToLeft, right_edge, origin.y, chain_row_height, style.ItemSpacing.x);
   draw_latency(latency, selected, latency_samples, sample_rate, edited.grisk);
-  end_row(origin, right_edge, chain_row_height);
+  ui::claim_row(origin, right_edge, chain_row_height);
 }
 
 void draw_editor(ChainSettings& edited, EditorState& state) {
@@ -296,7 +246,7 @@ void draw_editor(ChainSettings& edited, EditorState& state) {
 
   ui::space(6.0f);
   // The card's contents fill the width left inside its margins.
-  const float row_right = content_right() - ui::card_margin - ui::card_border;
+  const float row_right = ui::content_right() - ui::card_margin - ui::card_border;
   ui::card([&] {
     draw_chain_row(edited, state.selected, state.latency_samples, state.sample_rate, state.status, row_right);
   });
@@ -329,10 +279,7 @@ void draw_editor(ChainSettings& edited, EditorState& state) {
   share_gate(edited, shown_gate);
   share_pitch_and_source(edited);
 
-  ui::space(3.0f);
-  ImGui::Separator();
-  ui::space(3.0f);
-  ui::label(state.status, ui::MUTED, ui::body_text_size);
+  ui::status_line(state.status);
 }
 
 void update_editor(StripEditor& editor, EditContext& context) {

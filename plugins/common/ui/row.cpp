@@ -1,6 +1,8 @@
 // Rows of exactly placed items.
 #include "common/ui/row.h"
 
+#include <algorithm>
+
 #include "common/ui/theme.h"
 
 namespace vorlix::ui {
@@ -33,6 +35,13 @@ void Row::separator(float spacing) {
   const float line_x = static_cast<float>(static_cast<int>(ImGui::GetCursorScreenPos().x + spacing * 0.5f)) + 0.5f;
   ImGui::GetWindowDrawList()->AddLine(ImVec2(line_x, y_), ImVec2(line_x, y_ + height_), EDGE, 1.0f);
   ImGui::Dummy(ImVec2(spacing, height_));
+}
+
+float content_right() { return ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x; }
+
+void claim_row(ImVec2 origin, float right, float height) {
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.0f), height));
 }
 
 }  // namespace vorlix::ui

@@ -37,4 +37,11 @@ class Row {
   bool first_ = true;
 };
 
+// The screen x of the current window's content right edge.
+float content_right();
+
+// Claims the space of a row of exactly placed items, from origin to right and
+// height points high, so that what follows goes under it.
+void claim_row(ImVec2 origin, float right, float height);
+
 }  // namespace vorlix::ui

@@ -18,4 +18,9 @@ void auto_gain_toggle(GriskSettings& settings) {
   if (r.clicked) settings.auto_gain = !settings.auto_gain;
 }
 
+void auto_gain_toggle(ui::Row& row, GriskSettings& settings) {
+  row.next(ui::selectable_label_size("AUTO GAIN", auto_gain_text_size));
+  auto_gain_toggle(settings);
+}
+
 }  // namespace vorlix

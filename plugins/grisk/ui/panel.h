@@ -10,14 +10,18 @@
 
 #include "common/dsp/settings.h"
 #include "common/ui/painter.h"
+#include "common/ui/row.h"
 #include "grisk/core/view.h"
 
 namespace vorlix {
 
+// What the module does, in one line: the panel's help while no control gives its own.
+inline constexpr std::string_view grisk_description =
+    "Every note is driven the same: the input level is normalised per note and the tone filters follow the pitch.";
+
 // What the panel shows and keeps between frames; lives in the EditorState.
 struct GriskPanelState {
-  std::string help =
-      "Every note is driven the same: the input level is normalised per note and the tone filters follow the pitch.";
+  std::string help{grisk_description};
   GriskView view = default_view();
   bool pointer_down = false;  // written only by the standalone module editor
   bool advanced = false;      // MAIN (false) or ADVANCED (true)
@@ -39,8 +43,10 @@ struct GriskPanelState {
 void grisk_panel(GriskSettings& settings, GriskPanelState& state);
 
 // The AUTO GAIN toggle on the settings' auto_gain; drawn by the chain row while
-// the Grisk panel is shown, and by the standalone Grisk header.
+// the Grisk panel is shown, and by the standalone Grisk header. The second
+// form places it into row first.
 void auto_gain_toggle(GriskSettings& settings);
+void auto_gain_toggle(ui::Row& row, GriskSettings& settings);
 
 // The NOTE card's contents: note and detail lines, the lookahead line, the
 // shaper bar and its text, and the normalise and auto-gain value lines.

@@ -24,10 +24,14 @@ struct DragAnchor {
   float value_db = 0.0f;
 };
 
+// What the module does, in one line: the panel's help while no control gives its own.
+inline constexpr std::string_view helvane_description =
+    "Draw gains on the harmonics. They follow the note: harmonic 3 stays harmonic 3 on every pitch.";
+
 // What the panel shows and keeps between frames; lives in the EditorState.
 struct HelvanePanelState {
   std::optional<DragAnchor> drag_anchor;
-  std::string help = "Draw gains on the harmonics. They follow the note: harmonic 3 stays harmonic 3 on every pitch.";
+  std::string help{helvane_description};
   HelvaneView view = default_view();
   bool pointer_down = false;  // written only by the standalone module editor
   bool advanced = false;      // MAIN (false) or ADVANCED (true)
