@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,8 @@
 #include "framework/editor/imgui_assert.h"
 #include "framework/plugin/events.h"
 #include "framework/plugin/tests/fake_host.h"
+#include "helvane/ui/harmonic_editor.h"
+#include "tessik/ui/pattern_editor.h"
 #include "vorlix/tests/recording_context.h"
 
 namespace vorlix {
@@ -374,6 +377,211 @@ TEST_F(EditorFrame, EveryWaitingSnapshotIsAppliedOldestFirst) {
   EXPECT_EQ(editor_.state.latency_samples, 200u);
   frame();  // nothing waiting: the meters stand still
   EXPECT_FLOAT_EQ(editor_.state.grisk_state.view.in_levels[7], -6.0f);
+}
+
+// ------------------------------------------------------------ panels through the frame
+
+constexpr int panel_card = 1;  // each of a panel's cards is its own first-level ID scope
+
+class PanelFrames : public EditorFrame {
+ protected:
+  // Shows a module's panel (0 Helvane, 1 Grisk, 2 Tessik) in MAIN or ADVANCED.
+  void show(std::uint8_t module, bool advanced) {
+    editor_.state.selected = module;
+    editor_.state.advanced = advanced;
+    frame();
+    frame();
+  }
+  // A knob's id: the panels' own ID scopes, the card, the knob's label.
+  ImGuiID knob_id(std::uint8_t module, const char* label) const {
+    switch (module) {
+      case 0:
+        return root_id({"helvane", panel_card, label, "##knob"});
+      case 1:
+        return root_id({panel_card, label, "##knob"});
+      default:
+        return root_id({"tessik", panel_card, label, "##knob"});
+    }
+  }
+  // Presses at from, moves by step in each of moves frames, holds still for
+  // two frames more and lets go. calls_held is what the host had just
+  // before the release.
+  void drag(ImVec2 from, ImVec2 step, int moves) {
+    ui_->move_to(from);
+    frame();
+    ui_->button(0, true);
+    frame();
+    for (int i = 1; i <= moves; ++i) {
+      ui_->move_to(from + step * static_cast<float>(i));
+      frame();
+    }
+    frame();
+    frame();
+    calls_held_ = context_.calls.size();
+    ui_->button(0, false);
+    frame();
+  }
+  // The values sent for param, in its own units, and how often each call went to it.
+  std::vector<double> values_of(const framework::Param& param) const {
+    std::vector<double> out;
+    for (const auto& c : context_.calls) {
+      if (c.param == &param && c.call == Call::Value) out.push_back(param.from_normalized(c.normalized));
+    }
+    return out;
+  }
+  int count(Call call, const framework::Param& param) const {
+    int n = 0;
+    for (const auto& c : context_.calls) n += (c.call == call && c.param == &param) ? 1 : 0;
+    return n;
+  }
+  Pattern pattern() const { return params_.fields.tessik_pattern.read().value_or(Pattern{}); }
+
+  std::size_t calls_held_ = 0;
+};
+
+TEST_F(PanelFrames, AKnobDragIsOneGestureAndTheGateKnobsEditTheSharedGate) {
+  struct Case {
+    std::uint8_t module;
+    bool advanced;
+    const char* label;
+    const framework::Param& param;
+    double start;
+    double per_point;  // the range over the knob's 180 points of travel
+  };
+  const Case cases[] = {
+      {0, false, "Tilt", params_.helvane.tilt, 0.0, 24.0 / 180.0},
+      {1, false, "Drive", params_.grisk.drive, 12.0, 36.0 / 180.0},
+      {2, false, "Level", params_.tessik.level_jitter, 1.0, 6.0 / 180.0},
+      // Each panel's Gate edits its module's copy; the frame carries it to
+      // the one shared gate.
+      {0, true, "Gate", params_.gate, -42.0, 40.0 / 180.0},
+      {1, true, "Gate", params_.gate, -42.0, 40.0 / 180.0},
+      {2, true, "Gate", params_.gate, -42.0, 40.0 / 180.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.module} << " " << c.label);
+    params_.gate.set_value(-42.0);
+    context_.calls.clear();
+    show(c.module, c.advanced);
+    constexpr int moves = 10;
+    drag(centre_of(knob_id(c.module, c.label)), ImVec2(0, -3), moves);
+    // Begin, a value for every frame that moved, nothing while held still,
+    // and the end in the frame of the release.
+    ASSERT_EQ(context_.calls.size(), std::size_t{moves} + 2);
+    EXPECT_EQ(calls_held_, std::size_t{moves} + 1);
+    EXPECT_EQ(context_.calls.front().call, Call::Begin);
+    EXPECT_EQ(context_.calls.back().call, Call::End);
+    EXPECT_EQ(count(Call::Value, c.param), moves);
+    EXPECT_EQ(count(Call::Begin, c.param) + count(Call::End, c.param), 2);
+    const std::vector<double> values = values_of(c.param);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_NEAR(c.param.value(), c.start + 3.0 * moves * c.per_point, 1e-3);
+    EXPECT_EQ(editor_.state.gesture_open, GestureFlags{});
+  }
+}
+
+TEST_F(PanelFrames, SlowDragsMoveTheSnappingAndIntegerKnobsAtTheHost) {
+  // One point per frame: each frame alone would snap back to where it began.
+  show(1, true);
+  drag(centre_of(knob_id(1, "Floor")), ImVec2(0, -1), 30);
+  const std::vector<double> floors = values_of(params_.grisk.floor);
+  ASSERT_GE(floors.size(), 5u);  // off up to 0.25, then a value per point
+  EXPECT_NEAR(floors.front(), 23.0 * 2.0 / 180.0, 1e-4);
+  EXPECT_NEAR(floors.back(), 30.0 * 2.0 / 180.0, 1e-4);
+  EXPECT_TRUE(std::is_sorted(floors.begin(), floors.end()));
+  EXPECT_EQ(count(Call::Begin, params_.grisk.floor), 1);
+  EXPECT_EQ(count(Call::End, params_.grisk.floor), 1);
+
+  context_.calls.clear();
+  show(0, true);
+  drag(centre_of(knob_id(0, "Harmonics")), ImVec2(0, -1), 30);  // 24 up by 30 × 24 / 180
+  // An integer is sent whole, each change a gesture of its own.
+  EXPECT_EQ(values_of(params_.helvane.harmonics), (std::vector<double>{25.0, 26.0, 27.0, 28.0}));
+  EXPECT_EQ(count(Call::Begin, params_.helvane.harmonics), 4);
+  EXPECT_EQ(context_.calls.size(), 12u);
+}
+
+TEST_F(PanelFrames, AKnobsHelpShowsInTheStatusLineOnTheKnobNotOnItsLabel) {
+  show(1, false);
+  const ImRect drive = ui::drawn_rect(knob_id(1, "Drive"));
+  hover(drive.GetCenter());
+  EXPECT_EQ(editor_.state.status, "Gain into the curve. With Normalize at 100 % every note starts from the same level.");
+  hover(ImVec2(drive.GetCenter().x, drive.Max.y + 14.0f));  // on the "Drive" caption
+  EXPECT_EQ(editor_.state.status, default_help);
+  EXPECT_TRUE(context_.calls.empty());
+}
+
+TEST_F(PanelFrames, DrawingOnTheHarmonicBarsWritesTheGainsWithNoGesture) {
+  show(0, false);
+  const ImRect rect = ui::drawn_rect(root_id({"helvane", panel_card, "##harmonic-bars"}));
+  const BarGeometry g = BarGeometry::of(rect.Min, rect.Max);
+  // From column 2 at +6 dB to column 6 at -6 dB, a column per frame.
+  const ImVec2 from(g.column_centre(2), g.y_of(6.0f));
+  const ImVec2 to(g.column_centre(6), g.y_of(-6.0f));
+  drag(from, (to - from) * 0.25f, 4);
+  const HelvaneGains gains = params_.fields.helvane_gains.read().value_or(HelvaneGains{});
+  EXPECT_NEAR(gains[2], 6.0f, 0.05f);
+  EXPECT_NEAR(gains[4], 0.0f, 0.05f);
+  EXPECT_NEAR(gains[6], -6.0f, 0.05f);
+  EXPECT_GT(gains[3], gains[4]);
+  EXPECT_GT(gains[4], gains[5]);
+  for (std::size_t i : {0u, 1u, 7u, 31u}) EXPECT_EQ(gains[i], 0.0f) << i;
+  EXPECT_TRUE(context_.calls.empty());
+  EXPECT_EQ(editor_.state.gesture_open, GestureFlags{});
+}
+
+TEST_F(PanelFrames, TessikPatternEditsSendTheStepCountAndWriteThePattern) {
+  // The default pattern: four steps, 0, -14, -5 and -14 dB.
+  struct Case {
+    const char* what;
+    std::variant<const char*, int> target;  // a control's text, or a step to draw on at -12 dB
+    std::optional<double> steps_sent;
+    std::array<float, 4> first_levels;
+    float level_11;
+  };
+  const Case cases[] = {
+      {"Off preset", "Off", 1.0, {0, 0, 0, 0}, 0},
+      {"Stutter preset", "Stutter", 8.0, {0, 0, -24, -24}, 0},
+      {"one step more", "+", 5.0, {0, -14, -5, -14}, 0},
+      {"one step less", "\xE2\x88\x92", 3.0, {0, -14, -5, -14}, 0},
+      {"a bar inside the pattern", 1, std::nullopt, {0, -12, -5, -14}, 0},
+      {"a bar beyond it lengthens it", 10, 11.0, {0, -14, -5, -14}, -12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    params_.tessik.steps.set_value(4.0);
+    std::array<bool, tessik_step_count> grit = Pattern{}.grit;
+    grit[5] = !grit[5];  // the grit flags stay as they are
+    params_.fields.tessik_pattern.write(Pattern{Pattern{}.gains, grit});
+    context_.calls.clear();
+    show(2, false);
+    if (const char* const* text = std::get_if<const char*>(&c.target)) {
+      click(root_id({"tessik", panel_card, *text}));
+    } else {
+      const PatternGeometry g = pattern_geometry(ui::drawn_rect(root_id({"tessik", panel_card, "##pattern-editor"})));
+      const float step = static_cast<float>(std::get<int>(c.target));
+      ui_->click(ImVec2(g.left + g.column * (step + 0.5f), g.top + g.height() * 12.25f / 24.0f), body());
+      frame();
+    }
+    if (c.steps_sent) {
+      expect_one_gesture(0, params_.tessik.steps, params_.tessik.steps.to_normalized(*c.steps_sent));
+    } else {
+      EXPECT_TRUE(context_.calls.empty());
+    }
+    const Pattern stored = pattern();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(stored.gains[i], c.first_levels[i]) << i;
+    EXPECT_EQ(stored.gains[10], c.level_11);
+    EXPECT_EQ(stored.grit, grit);
+  }
+}
+
+TEST_F(PanelFrames, RandomChoicesSendTheSeed) {
+  show(2, false);
+  click(root_id({"tessik", panel_card, "FREE"}));
+  expect_one_gesture(0, params_.tessik.seed, params_.tessik.seed.to_normalized(1.0));
+  click(root_id({"tessik", panel_card, "SAME EVERY NOTE"}));
+  expect_one_gesture(3, params_.tessik.seed, params_.tessik.seed.to_normalized(0.0));
+  EXPECT_TRUE(pattern() == Pattern{});
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The built Vorlix.clap's editor, opened through "clap.gui" in a real window.
 // On Linux the pixels on screen show the background, the header's accent bar
-// and its text, and are saved as a PNG in the build tree; under wine, where
-// the screen cannot be read back, a click shows that frames are drawn.
+// and its text, and each module's panel, chosen by a click on its tab, shows
+// its plots in their wells; every picture is saved as a PNG in the build
+// tree. Under wine, where the screen cannot be read back, a click shows that
+// frames are drawn.
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -48,6 +50,7 @@ constexpr Rgb accent{255, 1, 96};
 constexpr Rgb text{232, 233, 236};
 constexpr Rgb background_top{20, 21, 24};
 constexpr Rgb panel{14, 15, 17};
+constexpr Rgb well{9, 10, 11};
 
 Rgb pixel(const std::vector<std::uint8_t>& rgba, int x, int y) {
   const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 4;
@@ -88,40 +91,93 @@ int rows_with(const std::vector<std::uint8_t>& rgba, Box box, Rgb colour) {
 
 #endif
 
-TEST(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
-  if (!framework::testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
-  std::string error;
-  auto library = Library::load(VORLIX_PLUGIN_PATH, error);
-  ASSERT_TRUE(library) << error;
-  auto instance = Instance::create(library, "com.stelmar.vorlix", error);
-  ASSERT_TRUE(instance) << error;
-  const clap_plugin* plugin = instance->plugin();
-  const auto* gui = instance->extension_as<clap_plugin_gui>(CLAP_EXT_GUI);
-  ASSERT_NE(gui, nullptr);
+// The built plug-in with its editor open through "clap.gui" in a test parent
+// window of the default size.
+class VorlixEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!framework::testing::have_display()) GTEST_SKIP() << "no display: run under xvfb-run";
+    std::string error;
+    library_ = Library::load(VORLIX_PLUGIN_PATH, error);
+    ASSERT_TRUE(library_) << error;
+    instance_ = Instance::create(library_, "com.stelmar.vorlix", error);
+    ASSERT_TRUE(instance_) << error;
+    plugin_ = instance_->plugin();
+    gui_ = instance_->extension_as<clap_plugin_gui>(CLAP_EXT_GUI);
+    ASSERT_NE(gui_, nullptr);
+    ASSERT_TRUE(parent_.ok());
+    window_ = parent_.window();
+    ASSERT_TRUE(gui_->create(plugin_, window_api, false));
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    ASSERT_TRUE(gui_->get_size(plugin_, &w, &h));
+    EXPECT_EQ(w, static_cast<std::uint32_t>(width));
+    EXPECT_EQ(h, static_cast<std::uint32_t>(height));
+    ASSERT_TRUE(gui_->set_parent(plugin_, &window_));
+    ASSERT_TRUE(gui_->show(plugin_));
+  }
 
-  framework::testing::TestParent parent(width, height);
-  ASSERT_TRUE(parent.ok());
-  const clap_window window = parent.window();
-  ASSERT_TRUE(gui->create(plugin, window_api, false));
-  std::uint32_t w = 0;
-  std::uint32_t h = 0;
-  ASSERT_TRUE(gui->get_size(plugin, &w, &h));
-  EXPECT_EQ(w, static_cast<std::uint32_t>(width));
-  EXPECT_EQ(h, static_cast<std::uint32_t>(height));
-  ASSERT_TRUE(gui->set_parent(plugin, &window));
-  ASSERT_TRUE(gui->show(plugin));
+  void close() {
+    gui_->destroy(plugin_);
+    EXPECT_EQ(parent_.child_count(), 0);
+  }
 
+#if !defined(_WIN32)
+  // Fires the editor's one host timer, a frame each time.
+  void frames(int n) {
+    const std::vector<clap_id> timers = instance_->calls().timers();
+    ASSERT_EQ(timers.size(), 1u);
+    const auto* timer = instance_->extension_as<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
+    ASSERT_NE(timer, nullptr);
+    for (int i = 0; i < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      timer->on_timer(plugin_, timers[0]);
+    }
+  }
+  // A left click at x, y of the editor's window, a frame for each step.
+  void click(int x, int y) {
+    ASSERT_TRUE(parent_.send_motion(x, y));
+    frames(1);
+    parent_.send_button(true, x, y);
+    frames(1);
+    parent_.send_button(false, x, y);
+    frames(2);
+  }
+  // What the screen shows now, saved as name in the build tree.
+  std::vector<std::uint8_t> capture(const std::string& name) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::uint8_t> rgba;
+    EXPECT_TRUE(parent_.capture(rgba));
+    if (rgba.size() != std::size_t{width} * height * 4) {
+      ADD_FAILURE() << "read back " << rgba.size() << " bytes";
+      return {};
+    }
+    const std::string path = std::string(VORLIX_SCREENSHOT_DIR) + "/" + name;
+    EXPECT_NE(stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4), 0) << path;
+    return rgba;
+  }
+#endif
+
+  std::shared_ptr<Library> library_;
+  std::unique_ptr<Instance> instance_;
+  const clap_plugin* plugin_ = nullptr;
+  const clap_plugin_gui* gui_ = nullptr;
+  framework::testing::TestParent parent_{width, height};
+  clap_window window_{};
+};
+
+TEST_F(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
 #if defined(_WIN32)
   // GDI cannot read an OpenGL child back, so the frames show in what they
   // do: a click on BYPASS (the header's rightmost control) reaches the host
   // as its gesture. The editor's own window timer draws the frames.
-  const auto frames = [&parent] {
+  const auto frames = [this] {
     for (int i = 0; i < 12; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      parent.pump_messages();
+      parent_.pump_messages();
     }
   };
-  HWND child = GetWindow(static_cast<HWND>(window.win32), GW_CHILD);
+  HWND child = GetWindow(static_cast<HWND>(window_.win32), GW_CHILD);
   ASSERT_NE(child, nullptr);
   const POINT bypass{width - 36, 15};
   POINT screen = bypass;
@@ -137,7 +193,7 @@ TEST(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
   frames();
   EventList none;
   OutputEvents out;
-  instance->flush_params(none, out);
+  instance_->flush_params(none, out);
   std::vector<double> bypass_values;
   for (std::size_t i = 0; i < out.events().size(); ++i) {
     const clap_event_header& e = out.events().at(i);
@@ -146,27 +202,13 @@ TEST(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
     if (v.param_id == param_id_of("bypass")) bypass_values.push_back(v.value);
   }
   EXPECT_EQ(bypass_values, std::vector<double>{1.0});
-  gui->destroy(plugin);
-  EXPECT_EQ(parent.child_count(), 0);
+  close();
 #else
-  const std::vector<clap_id> timers = instance->calls().timers();
-  ASSERT_EQ(timers.size(), 1u);
-  const auto* timer = instance->extension_as<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
-  ASSERT_NE(timer, nullptr);
-  for (int i = 0; i < 4; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    timer->on_timer(plugin, timers[0]);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::vector<std::uint8_t> rgba;
-  ASSERT_TRUE(parent.capture(rgba));
-  ASSERT_EQ(rgba.size(), std::size_t{width} * height * 4);
-  const std::string path = std::string(VORLIX_SCREENSHOT_DIR) + "/vorlix_editor.png";
-  EXPECT_NE(stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4), 0) << path;
-
-  gui->destroy(plugin);
-  EXPECT_EQ(parent.child_count(), 0);
-  EXPECT_TRUE(instance->calls().timers().empty());
+  frames(4);
+  const std::vector<std::uint8_t> rgba = capture("vorlix_editor.png");
+  ASSERT_FALSE(rgba.empty());
+  close();
+  EXPECT_TRUE(instance_->calls().timers().empty());
 
   // The background runs from BACKGROUND_TOP at the top to PANEL at the
   // bottom; the left margin shows it undisturbed, growing darker downwards.
@@ -193,6 +235,53 @@ TEST(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
   EXPECT_GT(count_if(rgba, Box{width / 2, 0, width, 60}, [](Rgb p) { return p.r > 150 && p.g < 60; }), 30);
 #endif
 }
+
+#if !defined(_WIN32)
+// Fraction of box's pixels in colour.
+double share_near(const std::vector<std::uint8_t>& rgba, Box box, Rgb colour) {
+  const int all = (box.x1 - box.x0) * (box.y1 - box.y0);
+  return static_cast<double>(count_near(rgba, box, colour, 1)) / all;
+}
+
+TEST_F(VorlixEditor, EachPanelTabShowsItsPlotsInTheirWells) {
+  // At the default size the panels' cards start under the chain row: their
+  // drawing surfaces lie right of the 240-point NOTE card and 4 points of
+  // gap, 15 points (margin and border) inside their own card, from x 267 and
+  // y 111 on, up to 15 points inside the window's right margin at x 1017.
+  struct Case {
+    const char* png;
+    int tab_x;                // the chain row's tab (y 62), in the default order
+    std::vector<Box> wells;   // inside the plots, away from their edges
+    std::vector<Box> no_well;  // between two plots of this panel
+  };
+  const Case cases[] = {
+      // The 236-point transfer plot, then the harmonics display (290 points
+      // tall) 34 points further right, past the end of the TRANSFER card.
+      {"vorlix_grisk.png", 240, {Box{272, 116, 498, 342}, Box{542, 116, 1012, 396}}, {Box{508, 150, 532, 300}}},
+      // The 140-point scope over the pattern editor, 4 points between them.
+      {"vorlix_tessik.png", 390, {Box{272, 116, 1012, 246}}, {Box{300, 252, 1000, 254}}},
+      // The bar editor, 330 points tall in one well: the plot above the
+      // level bars (also where Tessik's two plots meet), and the level
+      // bars' strip under the divider.
+      {"vorlix_helvane.png", 86, {Box{305, 125, 1005, 350}, Box{305, 250, 1005, 256}, Box{305, 375, 1005, 430}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.png);
+    click(c.tab_x, 62);
+    frames(2);
+    const std::vector<std::uint8_t> rgba = capture(c.png);
+    ASSERT_FALSE(rgba.empty());
+    for (const Box& box : c.wells) {
+      SCOPED_TRACE(testing::Message() << box.x0 << ", " << box.y0);
+      // Grid lines, bars and traces cover some of it; the well shows round them.
+      EXPECT_GT(share_near(rgba, box, well), 0.6);
+      EXPECT_TRUE(near(pixel(rgba, box.x0, box.y1 - 1), well, 1));
+    }
+    for (const Box& box : c.no_well) EXPECT_EQ(count_near(rgba, box, well, 1), 0);
+  }
+  close();
+}
+#endif
 
 }  // namespace
 }  // namespace vorlix::host

@@ -4,82 +4,45 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include <cmath>
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
+#include "common/ui/tests/window_capture.h"
 #include "common/ui/theme.h"
-#include "framework/editor/editor_host.h"
 #include "framework/editor/tests/editor_window_test.h"
 #include "tessik/ui/panel.h"
 
 namespace vorlix {
 namespace {
 
-using framework::EditorHooks;
-using framework::EditorHost;
-using framework::EditorSize;
-
-constexpr EditorSize window_size{1040, 730};
-
-struct Rgb {
-  int r, g, b;
-};
+using ui::testing::Capture;
+using ui::testing::Rgb;
 
 class TessikScreenshot : public framework::testing::EditorWindowTest {
  protected:
-  // Opens an editor that draws the panel at (20, 20), draws a few frames and
-  // reads the last one back; right is the content's right edge.
-  std::vector<std::uint8_t> capture(const char* png_name) {
-    framework::testing::TestHost host;
-    framework::testing::TestParent parent(window_size.width, window_size.height);
-    EditorHost editor(host.host(),
-                      EditorHooks{.build = [](ImGuiContext& context) { ui::install_theme(context); },
-                                  .update =
-                                      [&](ImGuiContext&) {
-                                        ui::panel_background();
-                                        right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-                                        ImGui::SetCursorScreenPos(ImVec2(20, 20));
-                                        ImGui::BeginGroup();
-                                        ImGui::Dummy(ImVec2(1, 1));
-                                        state.help.clear();
-                                        tessik_panel(settings, state);
-                                        ImGui::EndGroup();
-                                      },
-                                  .load_size = [] { return window_size; },
-                                  .store_size = [](EditorSize) {}},
-                      EditorSize{960, 690});
-    std::vector<std::uint8_t> pixels;
-    const clap_window window = parent.window();
-    if (!parent.ok() || !editor.create(framework::editor_window_api, false) || !editor.set_parent(&window) ||
-        !editor.show()) {
-      ADD_FAILURE() << "no editor window";
-      return pixels;
-    }
-    for (int i = 0; i < 4; ++i) {
-      parent.pump_messages();
-      editor.draw_frame(i == 3 ? &pixels : nullptr);
-    }
-    editor.destroy();
-    const std::string path = std::string(VORLIX_SCREENSHOT_DIR) + "/" + png_name;
-    if (pixels.size() == std::size_t{window_size.width} * window_size.height * 4) {
-      EXPECT_NE(stbi_write_png(path.c_str(), static_cast<int>(window_size.width),
-                               static_cast<int>(window_size.height), 4, pixels.data(),
-                               static_cast<int>(window_size.width) * 4),
-                0)
-          << path;
+  // Opens an editor that draws the panel at (20, 20), draws a few frames,
+  // reads the last one back and saves it; right is the content's right edge.
+  Capture capture(const char* png_name) {
+    Capture pixels = ui::testing::capture_editor(
+        [&] {
+          ui::panel_background();
+          right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+          ImGui::SetCursorScreenPos(ImVec2(20, 20));
+          ImGui::BeginGroup();
+          ImGui::Dummy(ImVec2(1, 1));
+          state.help.clear();
+          tessik_panel(settings, state);
+          ImGui::EndGroup();
+        },
+        {1040, 730});
+    if (!pixels.empty()) {
+      EXPECT_TRUE(pixels.save_png(std::string(VORLIX_SCREENSHOT_DIR) + "/" + png_name));
     }
     return pixels;
   }
 
-  static Rgb pixel(const std::vector<std::uint8_t>& rgba, float x, float y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * window_size.width + static_cast<std::size_t>(x)) * 4;
-    return {rgba[at], rgba[at + 1], rgba[at + 2]};
+  static Rgb pixel(const Capture& rgba, float x, float y) {
+    return rgba.pixel(static_cast<int>(x), static_cast<int>(y));
   }
 
   static void expect_near(Rgb got, Rgb want, int tolerance) {
@@ -97,8 +60,8 @@ class TessikScreenshot : public framework::testing::EditorWindowTest {
 };
 
 TEST_F(TessikScreenshot, ScopeWellAndPatternBarsWithoutANote) {
-  const auto pixels = capture("tessik_panel.png");
-  ASSERT_EQ(pixels.size(), std::size_t{window_size.width} * window_size.height * 4);
+  const Capture pixels = capture("tessik_panel.png");
+  ASSERT_FALSE(pixels.empty());
   const float scope_w = right - 15.0f - scope_min.x;
   // The well between the grid lines and away from the title and the text.
   for (const ImVec2 at : {ImVec2(scope_min.x + 30.0f, scope_min.y + 40.0f),
@@ -130,8 +93,8 @@ TEST_F(TessikScreenshot, ScopeDrawsTheTracesOverTheWell) {
                                  (0.4f + 0.08f * static_cast<float>(row));
     }
   }
-  const auto pixels = capture("tessik_panel_scope.png");
-  ASSERT_EQ(pixels.size(), std::size_t{window_size.width} * window_size.height * 4);
+  const Capture pixels = capture("tessik_panel_scope.png");
+  ASSERT_FALSE(pixels.empty());
   int accent = 0;
   for (float y = scope_min.y; y < scope_min.y + 140.0f; y += 1.0f) {
     for (float x = scope_min.x; x < right - 15.0f; x += 1.0f) {
