@@ -1,6 +1,8 @@
 #include "vorlix/persisted.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <thread>
@@ -8,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/plugin/param.h"
 #include "framework/plugin/state.h"
 #include "vorlix/strip_params.h"
 
@@ -122,6 +125,77 @@ bool nesting_within(std::string_view text, int limit) noexcept {
   return true;
 }
 
+// Whether a text is exactly one number in JSON's form:
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view t) noexcept {
+  std::size_t i = 0;
+  auto digits = [&t, &i] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+// The JSON reader refuses a whole text for one number whose nearest float is
+// infinite. Such a number stands for the largest float of its sign here, so
+// each one outside strings is written as that float before parsing; every
+// other byte stays as it was.
+std::string with_overflows_saturated(std::string_view text) {
+  static const std::string largest = framework::shortest_float_text(std::numeric_limits<float>::max());
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  bool escaped = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t end = std::min(text.find_first_not_of("0123456789+-.eE", i), text.size());
+      const std::string_view number = text.substr(i, end - i);
+      const auto value = is_json_number(number) ? framework::read_float_text(number) : std::nullopt;
+      if (value && std::isinf(*value)) {
+        if (*value < 0.0f) out += '-';
+        out += largest;
+      } else {
+        out += number;
+      }
+      i = end;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
 // Parses a whole text (nothing may follow the value); none when it is not
 // JSON. Counts the keys "gains" and "grit" of a top-level object, which the
 // tree itself cannot show when one is repeated.
@@ -142,7 +216,8 @@ std::optional<Parsed> parse_field(std::string_view text) {
     }
     return true;
   };
-  out.value = FieldJson::parse(text.begin(), text.end(), count_keys, /*allow_exceptions=*/false);
+  const std::string saturated = with_overflows_saturated(text);
+  out.value = FieldJson::parse(saturated.begin(), saturated.end(), count_keys, /*allow_exceptions=*/false);
   if (out.value.is_discarded()) return std::nullopt;
   return out;
 }
