@@ -96,9 +96,11 @@ class ModuleEngine final {
   // The module's view, with latency set to the engine's total delay in samples.
   // Whatever the module's own snapshot restarts, this restarts too.
   [[nodiscard]] View snapshot() noexcept { return with_latency(module.snapshot()); }
-  [[nodiscard]] View snapshot() const noexcept
-    requires requires(const Processor& p) { p.snapshot(); }
-  {
+  // Only for modules whose snapshot restarts nothing. A member template, so an
+  // explicit instantiation of the engine leaves it out for the others.
+  template <class P = Processor>
+    requires requires(const P& p) { p.snapshot(); }
+  [[nodiscard]] View snapshot() const noexcept {
     return with_latency(module.snapshot());
   }
 
