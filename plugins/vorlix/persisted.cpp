@@ -95,36 +95,6 @@ namespace {
 using FieldJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
                                        std::uint64_t, float>;
 
-// Deeper than any field shape with room for skipped extras; refused before
-// parsing so a damaged file cannot make the parser build a huge tree.
-constexpr int max_field_depth = 64;
-
-bool nesting_within(std::string_view text, int limit) noexcept {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
-
 // Whether a text is exactly one number in JSON's form:
 // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool is_json_number(std::string_view t) noexcept {
@@ -152,14 +122,20 @@ bool is_json_number(std::string_view t) noexcept {
   return i == t.size();
 }
 
-// The JSON reader refuses a whole text for one number whose nearest float is
-// infinite. Such a number stands for the largest float of its sign here, so
-// each one outside strings is written as that float before parsing; every
+// Deeper than any field shape with room for skipped extras; refused before
+// parsing so a damaged file cannot make the parser build a huge tree.
+constexpr int max_field_depth = 64;
+
+// The text as the JSON reader gets it, or none when it nests deeper than
+// max_field_depth. The reader refuses a whole text for one number whose
+// nearest float is infinite; such a number stands for the largest float of
+// its sign here, so each one outside strings is written as that float. Every
 // other byte stays as it was.
-std::string with_overflows_saturated(std::string_view text) {
+std::optional<std::string> prepared_field_text(std::string_view text) {
   static const std::string largest = framework::shortest_float_text(std::numeric_limits<float>::max());
   std::string out;
   out.reserve(text.size());
+  int depth = 0;
   bool in_string = false;
   bool escaped = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -172,11 +148,7 @@ std::string with_overflows_saturated(std::string_view text) {
       } else if (c == '"') {
         in_string = false;
       }
-      out += c;
-      ++i;
-      continue;
-    }
-    if (c == '-' || (c >= '0' && c <= '9')) {
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
       const std::size_t end = std::min(text.find_first_not_of("0123456789+-.eE", i), text.size());
       const std::string_view number = text.substr(i, end - i);
       const auto value = is_json_number(number) ? framework::read_float_text(number) : std::nullopt;
@@ -188,8 +160,13 @@ std::string with_overflows_saturated(std::string_view text) {
       }
       i = end;
       continue;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_field_depth) return std::nullopt;
+    } else if (c == ']' || c == '}') {
+      --depth;
     }
-    if (c == '"') in_string = true;
     out += c;
     ++i;
   }
@@ -206,7 +183,8 @@ struct Parsed {
 };
 
 std::optional<Parsed> parse_field(std::string_view text) {
-  if (!nesting_within(text, max_field_depth)) return std::nullopt;
+  const auto prepared = prepared_field_text(text);
+  if (!prepared) return std::nullopt;
   Parsed out;
   auto count_keys = [&out](int depth, FieldJson::parse_event_t event, FieldJson& parsed) {
     if (event == FieldJson::parse_event_t::key && depth == 1 && parsed.is_string()) {
@@ -216,8 +194,7 @@ std::optional<Parsed> parse_field(std::string_view text) {
     }
     return true;
   };
-  const std::string saturated = with_overflows_saturated(text);
-  out.value = FieldJson::parse(saturated.begin(), saturated.end(), count_keys, /*allow_exceptions=*/false);
+  out.value = FieldJson::parse(prepared->begin(), prepared->end(), count_keys, /*allow_exceptions=*/false);
   if (out.value.is_discarded()) return std::nullopt;
   return out;
 }
