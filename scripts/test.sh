@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds both targets and runs every test: the native
-# tests, the same under AddressSanitizer and UBSan, the threaded tests under
-# ThreadSanitizer, then the Windows test executables under wine. The editor
-# tests open windows, so those runs get a virtual X server.
+# tests, the same under AddressSanitizer and UBSan, short runs of the fuzz
+# targets, the threaded tests under ThreadSanitizer, then the Windows test
+# executables under wine. The editor tests open windows, so those runs get a
+# virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,12 @@ cmake --build --preset asan -j "$(nproc)"
 gl_driver=$(find /usr/lib -name swrast_dri.so -print -quit)
 "${xvfb[@]}" env LD_PRELOAD="$(g++ -print-file-name=libasan.so) $gl_driver" \
   UBSAN_OPTIONS="print_stacktrace=1" ctest --preset asan -j "$(nproc)" --timeout 600
+
+# Each libFuzzer target for a fixed number of runs from a fixed seed (clang,
+# ASan + UBSan); scripts/fuzz.sh runs them for as long as wanted.
+for target in wav:20000 state:300 param_text:20000 process:300; do
+  bash scripts/fuzz.sh "${target%%:*}" 60 -runs="${target##*:}" -seed=1
+done
 
 # The tests whose threads share state, once more under ThreadSanitizer.
 tsan_tests=(framework/plugin/framework_plugin_tests plugins/vorlix/core/vorlix_core_tests plugins/vorlix/vorlix_tests)
