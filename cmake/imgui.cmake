@@ -9,12 +9,32 @@ if(NOT EXISTS "${IMGUI_DIR}/imgui.cpp")
     message(FATAL_ERROR "could not fetch the Dear ImGui sources")
   endif()
 endif()
+
+# ImGui 1.86's OpenGL loader declares its table of function pointers one entry
+# shorter than its list of names, so loading writes past the array (undefined
+# behaviour, though still inside the union). The backend is compiled from a
+# copy in the build folder whose table is sized to the list; the copied .cpp
+# includes the copied loader before any other.
+set(imgui_backend_dir "${CMAKE_BINARY_DIR}/imgui_backend")
+file(READ "${IMGUI_DIR}/backends/imgui_impl_opengl3_loader.h" loader)
+string(REGEX MATCH "proc_names\\[\\] = {[^}]*}" names "${loader}")
+string(REGEX MATCHALL "\"gl[A-Za-z0-9]+\"" names "${names}")
+list(LENGTH names name_count)
+if(name_count EQUAL 0)
+  message(FATAL_ERROR "no function names in ImGui's OpenGL loader")
+endif()
+string(REGEX REPLACE "GL3WglProc ptr\\[[0-9]+\\];" "GL3WglProc ptr[${name_count}];" loader "${loader}")
+# Written through configure_file, which leaves an unchanged copy untouched.
+file(WRITE "${imgui_backend_dir}/loader.h.in" "${loader}")
+configure_file("${imgui_backend_dir}/loader.h.in" "${imgui_backend_dir}/imgui_impl_opengl3_loader.h" COPYONLY)
+configure_file("${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp" "${imgui_backend_dir}/imgui_impl_opengl3.cpp" COPYONLY)
+
 add_library(imgui STATIC
   ${IMGUI_DIR}/imgui.cpp
   ${IMGUI_DIR}/imgui_draw.cpp
   ${IMGUI_DIR}/imgui_tables.cpp
   ${IMGUI_DIR}/imgui_widgets.cpp
-  ${IMGUI_DIR}/backends/imgui_impl_opengl3.cpp
+  ${imgui_backend_dir}/imgui_impl_opengl3.cpp
   ${PROJECT_SOURCE_DIR}/framework/editor/imgui_assert.cpp)
 target_compile_options(imgui PRIVATE -w)  # 1.86 sources under C++20 warn about enum arithmetic
 target_compile_features(imgui PUBLIC cxx_std_20)

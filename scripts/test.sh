@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds both targets and runs every test: the native
-# tests, then the Windows test executables under wine. The editor tests open
-# windows, so both runs get a virtual X server.
+# tests, the same under AddressSanitizer and UBSan, short runs of the fuzz
+# targets, the threaded tests under ThreadSanitizer, then the Windows test
+# executables under wine. The editor tests open windows, so those runs get a
+# virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +11,24 @@ bash scripts/build.sh
 
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 "${xvfb[@]}" ctest --preset linux -j "$(nproc)" --timeout 600
+
+# The whole native suite once more under AddressSanitizer and UBSan, each
+# stopping at its first report. Mesa unloads its driver when the last GL
+# display closes, and with the driver the only pointers to a few blocks it
+# keeps, which LeakSanitizer would then report as leaks; the driver is
+# preloaded (behind the sanitizer runtime, which must come first) so that it
+# stays loaded until each test ends. Nothing is suppressed.
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$(nproc)"
+gl_driver=$(find /usr/lib -name swrast_dri.so -print -quit)
+"${xvfb[@]}" env LD_PRELOAD="$(g++ -print-file-name=libasan.so) $gl_driver" \
+  UBSAN_OPTIONS="print_stacktrace=1" ctest --preset asan -j "$(nproc)" --timeout 600
+
+# Each libFuzzer target for a fixed number of runs from a fixed seed (clang,
+# ASan + UBSan); scripts/fuzz.sh runs them for as long as wanted.
+for target in wav:20000 state:300 param_text:20000 process:300; do
+  bash scripts/fuzz.sh "${target%%:*}" 60 -runs="${target##*:}" -seed=1
+done
 
 # The tests whose threads share state, once more under ThreadSanitizer.
 tsan_tests=(framework/plugin/framework_plugin_tests plugins/vorlix/core/vorlix_core_tests plugins/vorlix/vorlix_tests)

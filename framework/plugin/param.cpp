@@ -55,7 +55,48 @@ std::optional<double> parse_integer_text(std::string_view text) noexcept {
   return static_cast<double>(v);
 }
 
+// Whether a decimal text ([digits][.digits][(e|E)[sign]digits], not zero)
+// stands for a magnitude of at least 1: the power of ten of its leading digit
+// plus its exponent is not negative.
+bool magnitude_at_least_one(std::string_view text) noexcept {
+  constexpr std::int64_t exponent_limit = std::int64_t{1} << 60;  // far past any text's length
+  const std::size_t e = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = text.substr(e + 1);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    if (ec == std::errc::result_out_of_range || exponent > exponent_limit) exponent = exponent_limit;
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t lead = mantissa.find_first_of("123456789");
+  if (lead == std::string_view::npos) return false;
+  const auto lead_power = lead < point ? static_cast<std::int64_t>(point - 1 - lead)
+                                       : -static_cast<std::int64_t>(lead - point);
+  return lead_power + exponent >= 0;
+}
+
 }  // namespace
+
+std::optional<float> read_float_text(std::string_view text) noexcept {
+  if (text.empty()) return std::nullopt;
+  float v = 0.0f;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+  if (ptr != end) return std::nullopt;
+  if (ec == std::errc{}) return v;
+  if (ec != std::errc::result_out_of_range) return std::nullopt;
+  // The text is a number, but the nearest float is beyond its finite values
+  // or below its smallest step.
+  const bool negative = text.front() == '-';
+  const float magnitude = magnitude_at_least_one(negative ? text.substr(1) : text)
+                              ? std::numeric_limits<float>::infinity()
+                              : 0.0f;
+  return negative ? -magnitude : magnitude;
+}
 
 std::string_view trim_blanks(std::string_view text) noexcept {
   const auto first = text.find_first_not_of(blank_chars);
@@ -244,11 +285,7 @@ std::optional<double> Param::parse_text(std::string_view typed) const {
           text.remove_suffix(unit_.size());
         }
       }
-      if (text.empty()) break;
-      float v = 0.0f;
-      const char* end = text.data() + text.size();
-      const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-      if (ec == std::errc{} && ptr == end) plain = v;
+      if (const auto v = read_float_text(text)) plain = *v;
       break;
     }
     case ParamKind::Integer:

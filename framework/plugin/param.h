@@ -154,5 +154,9 @@ void append_group(ParamList& out, const ParamList& inner, std::string_view prefi
 // text that reads back to the same 32-bit float ("-42", "0.5", "19").
 [[nodiscard]] std::string_view trim_blanks(std::string_view text) noexcept;
 [[nodiscard]] std::string shortest_float_text(float value);
+// A whole decimal number text (std::from_chars' form, never the locale's) as
+// the nearest float: beyond the float range it is +-infinity, below its
+// smallest step +-0. None when the text is not exactly one number.
+[[nodiscard]] std::optional<float> read_float_text(std::string_view text) noexcept;
 
 }  // namespace vorlix::framework

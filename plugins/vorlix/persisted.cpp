@@ -1,6 +1,8 @@
 #include "vorlix/persisted.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <thread>
@@ -8,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/plugin/param.h"
 #include "framework/plugin/state.h"
 #include "vorlix/strip_params.h"
 
@@ -92,15 +95,51 @@ namespace {
 using FieldJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
                                        std::uint64_t, float>;
 
+// Whether a text is exactly one number in JSON's form:
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view t) noexcept {
+  std::size_t i = 0;
+  auto digits = [&t, &i] {
+    const std::size_t from = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
 // Deeper than any field shape with room for skipped extras; refused before
 // parsing so a damaged file cannot make the parser build a huge tree.
 constexpr int max_field_depth = 64;
 
-bool nesting_within(std::string_view text, int limit) noexcept {
+// The text as the JSON reader gets it, or none when it nests deeper than
+// max_field_depth. The reader refuses a whole text for one number whose
+// nearest float is infinite; such a number stands for the largest float of
+// its sign here, so each one outside strings is written as that float. Every
+// other byte stays as it was.
+std::optional<std::string> prepared_field_text(std::string_view text) {
+  static const std::string largest = framework::shortest_float_text(std::numeric_limits<float>::max());
+  std::string out;
+  out.reserve(text.size());
   int depth = 0;
   bool in_string = false;
   bool escaped = false;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
     if (in_string) {
       if (escaped) {
         escaped = false;
@@ -109,17 +148,29 @@ bool nesting_within(std::string_view text, int limit) noexcept {
       } else if (c == '"') {
         in_string = false;
       }
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t end = std::min(text.find_first_not_of("0123456789+-.eE", i), text.size());
+      const std::string_view number = text.substr(i, end - i);
+      const auto value = is_json_number(number) ? framework::read_float_text(number) : std::nullopt;
+      if (value && std::isinf(*value)) {
+        if (*value < 0.0f) out += '-';
+        out += largest;
+      } else {
+        out += number;
+      }
+      i = end;
       continue;
-    }
-    if (c == '"') {
+    } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
+      if (++depth > max_field_depth) return std::nullopt;
     } else if (c == ']' || c == '}') {
       --depth;
     }
+    out += c;
+    ++i;
   }
-  return true;
+  return out;
 }
 
 // Parses a whole text (nothing may follow the value); none when it is not
@@ -132,7 +183,8 @@ struct Parsed {
 };
 
 std::optional<Parsed> parse_field(std::string_view text) {
-  if (!nesting_within(text, max_field_depth)) return std::nullopt;
+  const auto prepared = prepared_field_text(text);
+  if (!prepared) return std::nullopt;
   Parsed out;
   auto count_keys = [&out](int depth, FieldJson::parse_event_t event, FieldJson& parsed) {
     if (event == FieldJson::parse_event_t::key && depth == 1 && parsed.is_string()) {
@@ -142,7 +194,7 @@ std::optional<Parsed> parse_field(std::string_view text) {
     }
     return true;
   };
-  out.value = FieldJson::parse(text.begin(), text.end(), count_keys, /*allow_exceptions=*/false);
+  out.value = FieldJson::parse(prepared->begin(), prepared->end(), count_keys, /*allow_exceptions=*/false);
   if (out.value.is_discarded()) return std::nullopt;
   return out;
 }

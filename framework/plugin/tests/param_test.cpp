@@ -191,6 +191,28 @@ TEST(ParamText, TypedTextsPerKind) {
   }
 }
 
+TEST(ParamText, TypedNumbersBeyondSinglePrecisionAreTheNearestFloatClamped) {
+  auto tilt = Param::make_float("Tilt", -12.0f, 12.0f, 0.0f, " dB");
+  const std::array<ParseCase, 12> cases{{
+      {"1e39", 12.0},
+      {"-1e39 dB", -12.0},
+      {"1e999", 12.0},
+      {"-1e999", -12.0},
+      {"3.40282357e38", 12.0},  // just past the largest float's rounding interval
+      {"1e99999999999999999999", 12.0},
+      {"0.0000000000000000000000000000000000000000000000001e88", 12.0},
+      {"-1e-50", 0.0},
+      {"1e-99999999999999999999", 0.0},
+      {"1000000000000000000000000000000000000000000000000e-95", 0.0},
+      {"1e-40", static_cast<double>(1e-40f)},  // a subnormal float is kept
+      {"1e39x", std::nullopt},
+  }};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tilt.parse_text(c.text), c.value);
+  }
+}
+
 TEST(ParamText, ShortestFloatTextReadsBack) {
   for (float v : {0.1f, -42.0f, 1.0f / 3.0f, 19.0f, 1e-7f, -59.94f, 36.0f}) {
     const std::string text = shortest_float_text(v);

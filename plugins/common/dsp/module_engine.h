@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/dsp/module.h"
+#include "common/dsp/numeric.h"
 #include "common/dsp/result.h"
 #include "common/dsp/tracker.h"
 #include "common/dsp/types.h"
@@ -65,10 +66,10 @@ class ModuleEngine final {
     return {};
   }
 
-  // A non-finite input sample is taken as 0. On one channel the right input is
-  // ignored.
+  // A non-finite input sample is taken as 0 and a huge one clamped
+  // (dsp::sanitize_input). On one channel the right input is ignored.
   [[nodiscard]] Frame process_sample(Frame input) noexcept {
-    const Frame in{finite_or_zero(input.left), channels == 2 ? finite_or_zero(input.right) : 0.0f};
+    const Frame in{dsp::sanitize_input(input.left), channels == 2 ? dsp::sanitize_input(input.right) : 0.0f};
     const float mono = channels == 2 ? (in.left + in.right) * 0.5f : in.left;
 
     module.observe_input(mono);
@@ -95,9 +96,11 @@ class ModuleEngine final {
   // The module's view, with latency set to the engine's total delay in samples.
   // Whatever the module's own snapshot restarts, this restarts too.
   [[nodiscard]] View snapshot() noexcept { return with_latency(module.snapshot()); }
-  [[nodiscard]] View snapshot() const noexcept
-    requires requires(const Processor& p) { p.snapshot(); }
-  {
+  // Only for modules whose snapshot restarts nothing. A member template, so an
+  // explicit instantiation of the engine leaves it out for the others.
+  template <class P = Processor>
+    requires requires(const P& p) { p.snapshot(); }
+  [[nodiscard]] View snapshot() const noexcept {
     return with_latency(module.snapshot());
   }
 
@@ -108,10 +111,6 @@ class ModuleEngine final {
  private:
   ModuleEngine(dsp::TrackerWithDelay tracker_, Processor module_, std::uint64_t channels_)
       : tracker(std::move(tracker_)), module(std::move(module_)), channels(channels_) {}
-
-  // A non-finite sample from the host would poison every filter state until a
-  // reset; it enters the engine as silence instead.
-  static float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
   static dsp::TrackerSettings tracker_settings(const Settings& s) noexcept {
     return {.threshold_db = s.threshold, .pitch = s.pitch, .source = s.source, .legato_stamp = Traits::legato_stamp(s)};

@@ -1,7 +1,8 @@
 // Numeric helpers shared by every processor: saturating conversions, rounding,
-// decibels and one-pole smoothing coefficients.
+// input sanitising, decibels and one-pole smoothing coefficients.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstdint>
@@ -31,6 +32,19 @@ inline double nearest(double x) noexcept { return std::round(x); }
 template <std::integral To, std::floating_point From>
 To nearest_as(From x) noexcept {
   return saturate_cast<To>(std::round(x));
+}
+
+// The largest input sample taken as it comes: +120 dBFS, far above any real
+// signal, yet small enough that no gain, square or sum of squares in the strip
+// can overflow from it.
+inline constexpr float max_input_sample = 1e6f;
+
+// A host's input sample as the strip takes it at its entry. A non-finite one
+// would poison every filter state until a reset, and a huge finite one would
+// overflow a running level into the same state: the first enters as silence,
+// the second clamped to max_input_sample.
+inline float sanitize_input(float x) noexcept {
+  return std::isfinite(x) ? std::clamp(x, -max_input_sample, max_input_sample) : 0.0f;
 }
 
 inline float db_to_gain(float db) noexcept { return std::pow(10.0f, db * 0.05f); }

@@ -16,8 +16,9 @@ constexpr float interpolator_sum = 2.0f;
 constexpr float decimator_sum = 1.0f;
 
 constexpr float kaiser_beta = 9.0f;
-// I0(kaiser_beta) in single precision, so the window peaks at 1.
-constexpr float kaiser_norm = 1093.588f;
+// I0(kaiser_beta) rounded to single precision, the value the series gives at
+// the window's centre, so the window peaks at exactly 1.
+constexpr float kaiser_norm = 1093.58837890625f;
 constexpr int bessel_terms = 50;
 
 // Zeroth-order modified Bessel function of the first kind, by its power series.

@@ -20,10 +20,6 @@ dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
   return t;
 }
 
-// A non-finite sample from the host would poison every filter state until a
-// reset; it enters the chain as silence instead.
-float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
-
 }  // namespace
 
 Chain::Chain(dsp::Tracker tracker_, HelvaneProcessor helvane_, GriskProcessor grisk_, TessikProcessor tessik_)
@@ -122,8 +118,8 @@ Frame Chain::run_stage(Stage stage, const TrackRecord& record, Frame frame) noex
 }
 
 Frame Chain::process_sample(Frame input) noexcept {
-  const float l = finite_or_zero(input.left);
-  const float r = channels == 2 ? finite_or_zero(input.right) : 0.0f;
+  const float l = dsp::sanitize_input(input.left);
+  const float r = channels == 2 ? dsp::sanitize_input(input.right) : 0.0f;
   const float mono = channels == 2 ? (l + r) * 0.5f : l;
 
   const std::uint64_t ring_len = record_ring.size();

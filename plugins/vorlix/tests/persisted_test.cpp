@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -209,6 +210,49 @@ TEST_F(PersistedFieldLoad, ValuesAreStoredAsReadWithoutClamping) {
   loud.fill(40.0f);
   load_persisted_fields(fields, FieldMap{{"helvane_gains", numbers_text(loud)}});
   EXPECT_EQ(fields.helvane_gains.read(), loud);
+}
+
+// An array of count numbers, the first ones given as texts, the rest 0.
+std::string numbers_text_from(std::initializer_list<std::string_view> first, std::size_t count) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) out += ',';
+    out += i < first.size() ? first.begin()[i] : "0";
+  }
+  return out + "]";
+}
+
+TEST_F(PersistedFieldLoad, NumbersBeyondSinglePrecisionAreTheNearestFloat) {
+  constexpr float top = std::numeric_limits<float>::max();
+  const std::string gains = numbers_text_from(
+      {"1e39", "-1e39", "1E+999", "-1e999", "3.40282357e38", "-1e-50", "1e-40", "-2.5"},
+      helvane_harmonic_count);
+  HelvaneGains expected{};
+  const float expected_first[] = {top, -top, top, -top, top, -0.0f, 1e-40f, -2.5f};
+  std::copy(std::begin(expected_first), std::end(expected_first), expected.begin());
+  load_persisted_fields(fields, FieldMap{{"helvane_gains", gains}});
+  const auto stored = fields.helvane_gains.read();
+  ASSERT_TRUE(stored);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>((*stored)[i]), std::bit_cast<std::uint32_t>(expected[i]))
+        << i << ": " << (*stored)[i];
+  }
+
+  // The same inside a pattern, and in a skipped key's value.
+  const std::string levels = numbers_text_from({"-1e400"}, tessik_step_count);
+  Pattern expected_pattern = loaded_pattern;
+  expected_pattern.gains.fill(0.0f);
+  expected_pattern.gains[0] = -top;
+  load_persisted_fields(fields, FieldMap{{"tessik_pattern", R"({"steps":1e99999,"gains":)" + levels +
+                                                                R"(,"grit":)" + flags_text(loaded_pattern.grit) + "}"}});
+  EXPECT_EQ(fields.tessik_pattern.read(), expected_pattern);
+
+  // Only JSON's own number form: a leading zero or a bare point still refuses the array.
+  for (const char* bad : {"01e39", "1.e39", ".5e39", "-e39", "1e39.5"}) {
+    SCOPED_TRACE(bad);
+    expect_effect({"malformed number", "helvane_gains", numbers_text_from({bad}, helvane_harmonic_count),
+                   Effect::None});
+  }
 }
 
 TEST(PersistedFieldSave, SaveThenLoadRestoresEveryField) {

@@ -1,5 +1,5 @@
 // The behaviour every standalone module engine shares: its delay, creation
-// errors, settings refusal, input guard and real-time behaviour. Each module's
+// errors, settings refusal, input guards and real-time behaviour. Each module's
 // test program instantiates the suite with a cases type of its own:
 //
 //   using Engine, Settings;
@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -158,6 +160,29 @@ TYPED_TEST_P(StandaloneEngine, ANonFiniteSampleEntersAsSilence) {
   }
 }
 
+TYPED_TEST_P(StandaloneEngine, AHugeFiniteSampleDoesNotSilenceIt) {
+  using C = TypeParam;
+  constexpr float top = std::numeric_limits<float>::max();
+  for (const Frame spike : {Frame{1e20f, 1e20f}, Frame{top, -top}}) {
+    SCOPED_TRACE(testing::Message() << "spike " << spike.left << " " << spike.right);
+    auto engine = make_engine<typename C::Engine>(48000.0f);
+    ASSERT_TRUE(engine.set_settings(C::Settings::defaults()).ok());
+    constexpr std::size_t samples = 24000;
+    std::size_t first_bad = samples;
+    float late_peak = 0.0f;
+    for (std::size_t i = 0; i < samples; ++i) {
+      // A 110 Hz tone with two partials, loud enough to open the gate.
+      const float t = static_cast<float>(i) / 48000.0f;
+      const float x = 0.4f * std::sin(691.15f * t) + 0.2f * std::sin(1382.3f * t);
+      const Frame out = engine.process_sample(i == 6000 ? spike : Frame{x, 0.8f * x});
+      if (first_bad == samples && !(std::isfinite(out.left) && std::isfinite(out.right))) first_bad = i;
+      if (i >= samples - 2000) late_peak = std::max(late_peak, std::fabs(out.left));
+    }
+    EXPECT_EQ(first_bad, samples) << "first non-finite output";
+    EXPECT_GT(late_peak, 0.01f);
+  }
+}
+
 TYPED_TEST_P(StandaloneEngine, NothingAfterCreateAllocates) {
   using C = TypeParam;
   for (std::uint64_t channels : {1u, 2u}) {
@@ -187,6 +212,7 @@ TYPED_TEST_P(StandaloneEngine, NothingAfterCreateAllocates) {
 
 REGISTER_TYPED_TEST_SUITE_P(StandaloneEngine, SwitchedOffIsTheInputDelayedByTheReportedLatency,
                             CreationRefusesBeforeBuildingAnyTracker, ARefusedRecordChangesNeitherModuleNorTracker,
-                            ANonFiniteSampleEntersAsSilence, NothingAfterCreateAllocates);
+                            ANonFiniteSampleEntersAsSilence, AHugeFiniteSampleDoesNotSilenceIt,
+                            NothingAfterCreateAllocates);
 
 }  // namespace vorlix::test

@@ -173,9 +173,11 @@ TEST(OversamplerDesign, StagesAreSymmetricHalfBandsWithTheirSums) {
   }
   const std::vector<float> raw = design_halfband_fir(31);
   ASSERT_EQ(raw.size(), 63u);
-  EXPECT_NEAR(raw[31], 0.5f, 1e-6f);
-  // The Kaiser window at its edge is 1 / I0(9).
-  EXPECT_NEAR(raw[0], (-1.0f / (31.0f * 3.1415927f)) / 1093.588f, 1e-9f);
+  // The window peaks at exactly 1: its divisor is I0(9) rounded to single
+  // precision, the value the series gives at the centre.
+  EXPECT_EQ(raw[31], 0.5f);
+  // At its edge the window is 1 / I0(9).
+  EXPECT_NEAR(raw[0], (-1.0f / (31.0f * 3.1415927f)) / 1093.58837890625f, 1e-9f);
 }
 
 TEST(OversamplerRealTime, ProcessingAndResetDoNotAllocate) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -237,6 +238,63 @@ TEST(ChainInput, ANonFiniteSampleDoesNotSilenceTheStrip) {
     peak = std::max(peak, std::fabs(out[i].left));
   }
   EXPECT_GT(peak, 0.05f);
+}
+
+// Every gain of the strip at the top of its range.
+ChainSettings loudest_settings() {
+  ChainSettings s;
+  s.helvane.gains.fill(12.0f);
+  s.helvane.tilt = 12.0f;
+  s.helvane.odd_even = 12.0f;
+  s.helvane.between = 12.0f;
+  s.helvane.output = 12.0f;
+  s.grisk.drive = 36.0f;
+  s.grisk.push = 12.0f;
+  s.grisk.output = 12.0f;
+  s.grisk.curve = Curve::Fold;
+  s.tessik.levels.fill(0.0f);
+  s.tessik.grit = 0.0f;
+  s.tessik.output = 12.0f;
+  return s;
+}
+
+TEST(ChainInput, AHugeFiniteSampleDoesNotSilenceTheStrip) {
+  constexpr float top = std::numeric_limits<float>::max();
+  const auto in = tone(24000, 48000.0f);
+  ChainSettings grisk_off;
+  grisk_off.grisk.off = true;
+  ChainSettings tessik_only;
+  tessik_only.helvane.off = true;
+  tessik_only.grisk.off = true;
+  const struct {
+    const char* name;
+    ChainSettings settings;
+  } setups[] = {{"defaults", {}}, {"Grisk off", grisk_off}, {"Tessik only", tessik_only},
+                {"every gain at its top", loudest_settings()}};
+  for (const auto& setup : setups) {
+    for (const Order& order : all_orders) {
+      for (const Frame spike : {Frame{1e20f, 1e20f}, Frame{top, -top}, Frame{-3e19f, 0.0f}}) {
+        SCOPED_TRACE(::testing::Message() << setup.name << ", order " << int(order[0]) << int(order[1])
+                                          << int(order[2]) << ", spike " << spike.left << " " << spike.right);
+        Chain chain = make_chain(48000.0f);
+        ChainSettings s = setup.settings;
+        s.order = order;
+        ASSERT_TRUE(chain.set_settings(s).ok());
+        auto spiked = in;
+        spiked[6000] = spike;
+        const auto out = run(chain, spiked);
+        const auto bad = std::find_if(out.begin(), out.end(), [](const Frame& f) {
+          return !std::isfinite(f.left) || !std::isfinite(f.right);
+        });
+        EXPECT_EQ(bad, out.end()) << "first non-finite output at " << (bad - out.begin());
+        float late_peak = 0.0f;
+        for (std::size_t i = out.size() - 2000; i < out.size(); ++i) {
+          late_peak = std::max(late_peak, std::fabs(out[i].left));
+        }
+        EXPECT_GT(late_peak, 0.01f);
+      }
+    }
+  }
 }
 
 TEST(ChainInput, MonoDetectsTheLeftInputAndWritesNoRightOutput) {
