@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -91,6 +92,26 @@ class FlushDenormals {
   unsigned saved_;
 };
 
+// A chain fed the looped saw in 512-sample blocks, its settings handed over
+// before each block.
+struct ChainRun {
+  vorlix::Chain chain;
+  vorlix::ChainSettings settings;
+  std::vector<vorlix::Frame> in = vibrato_saw();
+  std::vector<vorlix::Frame> out = std::vector<vorlix::Frame>(settings_block);
+  std::size_t pos = 0;
+
+  void block() noexcept {
+    (void)chain.set_settings(settings);
+    for (std::size_t i = 0; i < settings_block; ++i) out[i] = chain.process_sample(in[pos + i]);
+    pos = (pos + settings_block) % (in.size() - in.size() % settings_block);
+  }
+};
+
+// The measured blocks only, apart from the warm-up, so that an instruction
+// count (valgrind --tool=callgrind --toggle-collect='*measured_*') reads them alone.
+[[gnu::noinline]] void measured_chain_block(ChainRun& run) noexcept { run.block(); }
+
 // range(0): 0 the default settings, 1 the worst case.
 void BM_Chain(benchmark::State& state) {
   const FlushDenormals flush;
@@ -99,59 +120,40 @@ void BM_Chain(benchmark::State& state) {
     state.SkipWithError("create failed");
     return;
   }
-  vorlix::Chain chain = std::move(created).value();
-  const vorlix::ChainSettings s = state.range(0) != 0 ? worst_case() : vorlix::ChainSettings{};
-  if (!chain.set_settings(s).ok()) {
+  ChainRun run{std::move(created).value(), state.range(0) != 0 ? worst_case() : vorlix::ChainSettings{}};
+  if (!run.chain.set_settings(run.settings).ok()) {
     state.SkipWithError("settings refused");
     return;
   }
-  const std::vector<vorlix::Frame> in = vibrato_saw();
-  std::vector<vorlix::Frame> out(settings_block);
-  std::size_t pos = 0;
-  auto block = [&] {
-    (void)chain.set_settings(s);
-    for (std::size_t i = 0; i < settings_block; ++i) out[i] = chain.process_sample(in[pos + i]);
-    pos = (pos + settings_block) % (in.size() - in.size() % settings_block);
-  };
   // Past the lookahead and the note's start, so every module is at work.
-  for (std::size_t i = 0; i < signal_length; i += settings_block) block();
-  if (!chain.tracker.has_note) {
+  for (std::size_t i = 0; i < signal_length; i += settings_block) run.block();
+  if (!run.chain.tracker.has_note) {
     state.SkipWithError("the saw did not start a note");
     return;
   }
   for (auto _ : state) {
-    block();
-    benchmark::DoNotOptimize(out.data());
+    measured_chain_block(run);
+    benchmark::DoNotOptimize(run.out.data());
   }
   set_rate_counters(state, settings_block);
 }
 BENCHMARK(BM_Chain)->ArgName("worst_case")->DenseRange(0, 1);
 
-// The built plug-in, default settings, driven in blocks of range(0) samples;
-// one iteration is 512 samples. p999_block_us is the 99.9th percentile of one
-// process call's time against budget_us, the time the block's audio lasts.
-void BM_Plugin(benchmark::State& state) {
-  const auto frames = static_cast<std::uint32_t>(state.range(0));
-  std::string error;
-  auto library = vorlix::host::Library::load(VORLIX_PLUGIN_PATH, error);
-  if (!library) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  auto instance = vorlix::host::Instance::create(library, "", error);
-  if (!instance || !instance->activate(rate, 1, settings_block) || !instance->start_processing()) {
-    state.SkipWithError("the plug-in did not start");
-    return;
-  }
-  const std::vector<vorlix::Frame> in = vibrato_saw();
-  std::vector<float> left(frames), right(frames);
+// The built plug-in driven in blocks of `frames`, with no events.
+struct PluginRun {
+  std::unique_ptr<vorlix::host::Instance> instance;
+  std::uint32_t frames = 0;
+  std::vector<vorlix::Frame> in = vibrato_saw();
+  std::vector<float> left = std::vector<float>(frames);
+  std::vector<float> right = std::vector<float>(frames);
   std::array<float*, 2> channels{left.data(), right.data()};
-  const vorlix::host::EventList no_events;
+  vorlix::host::EventList no_events;
   vorlix::host::OutputEvents sink;
   std::size_t pos = 0;
-  std::vector<float> block_us;
-  block_us.reserve(1u << 22);
-  auto run = [&](bool timed) {
+  std::vector<float> block_us;  // one entry per timed process call
+
+  // 512 samples; with timed set each process call's time is kept.
+  void run(bool timed) {
     for (std::uint32_t done = 0; done < settings_block; done += frames) {
       for (std::uint32_t i = 0; i < frames; ++i, pos = (pos + 1) % in.size()) {
         left[i] = in[pos].left;
@@ -163,19 +165,46 @@ void BM_Plugin(benchmark::State& state) {
       if (timed && block_us.size() < block_us.capacity())
         block_us.push_back(std::chrono::duration<float, std::micro>(took).count());
     }
-  };
-  for (std::size_t i = 0; i < signal_length; i += settings_block) run(false);
+  }
+};
+
+[[gnu::noinline]] void measured_plugin_blocks(PluginRun& run) { run.run(true); }
+
+// The binary under test: VORLIX_BENCH_PLUGIN when set (to compare two builds
+// on one machine), else the one this tree built.
+std::string plugin_path() {
+  const char* chosen = std::getenv("VORLIX_BENCH_PLUGIN");
+  return chosen != nullptr && *chosen != '\0' ? chosen : VORLIX_PLUGIN_PATH;
+}
+
+// The built plug-in, default settings, driven in blocks of range(0) samples;
+// one iteration is 512 samples. p999_block_us is the 99.9th percentile of one
+// process call's time against budget_us, the time the block's audio lasts.
+void BM_Plugin(benchmark::State& state) {
+  std::string error;
+  auto library = vorlix::host::Library::load(plugin_path(), error);
+  if (!library) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  PluginRun run{vorlix::host::Instance::create(library, "", error), static_cast<std::uint32_t>(state.range(0))};
+  if (!run.instance || !run.instance->activate(rate, 1, settings_block) || !run.instance->start_processing()) {
+    state.SkipWithError("the plug-in did not start");
+    return;
+  }
+  run.block_us.reserve(1u << 22);
+  for (std::size_t i = 0; i < signal_length; i += settings_block) run.run(false);
   for (auto _ : state) {
-    run(true);
-    benchmark::DoNotOptimize(left.data());
+    measured_plugin_blocks(run);
+    benchmark::DoNotOptimize(run.left.data());
   }
   set_rate_counters(state, settings_block);
-  if (!block_us.empty()) {
-    const auto at = block_us.begin() + static_cast<std::ptrdiff_t>(block_us.size() * 999 / 1000);
-    std::nth_element(block_us.begin(), at, block_us.end());
+  if (!run.block_us.empty()) {
+    const auto at = run.block_us.begin() + static_cast<std::ptrdiff_t>(run.block_us.size() * 999 / 1000);
+    std::nth_element(run.block_us.begin(), at, run.block_us.end());
     state.counters["p999_block_us"] = *at;
   }
-  state.counters["budget_us"] = 1e6 * frames / rate;
+  state.counters["budget_us"] = 1e6 * run.frames / rate;
 }
 BENCHMARK(BM_Plugin)->ArgName("block")->Arg(1)->Arg(512);
 

@@ -1,7 +1,9 @@
 // The chain: creation, settings, reset, per-sample processing and snapshots.
 #include "vorlix/core/chain.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "common/dsp/numeric.h"
@@ -23,6 +25,37 @@ dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
 // A non-finite sample from the host would poison every filter state until a
 // reset; it enters the chain as silence instead.
 float finite_or_zero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+
+// Every float field of a record, in a fixed order.
+constexpr std::size_t float_field_count = helvane_harmonic_count + 8 + 9 + tessik_step_count + 11;
+
+std::array<float, float_field_count> float_fields(const ChainSettings& s) noexcept {
+  std::array<float, float_field_count> out{};
+  auto at = out.begin();
+  at = std::copy(s.helvane.gains.begin(), s.helvane.gains.end(), at);
+  for (const float x : {s.helvane.tilt, s.helvane.odd_even, s.helvane.between, s.helvane.width, s.helvane.smooth,
+                        s.helvane.threshold, s.helvane.mix, s.helvane.output, s.grisk.drive, s.grisk.bias,
+                        s.grisk.normalize, s.grisk.floor, s.grisk.push, s.grisk.bright, s.grisk.threshold,
+                        s.grisk.mix, s.grisk.output})
+    *at++ = x;
+  at = std::copy(s.tessik.levels.begin(), s.tessik.levels.end(), at);
+  for (const float x : {s.tessik.edge, s.tessik.level_jitter, s.tessik.time_jitter, s.tessik.grit, s.tessik.tone,
+                        s.tessik.position, s.tessik.length, s.tessik.threshold, s.tessik.mix, s.tessik.output,
+                        s.gate})
+    *at++ = x;
+  return out;
+}
+
+// Equal bit for bit. The records' == compares every field; what it takes as
+// equal but the processing can tell apart is a zero of the other sign (a bias
+// of -0 shapes silence into zeros of the other sign), so the float fields are
+// compared as bits as well.
+bool same_bits(const ChainSettings& a, const ChainSettings& b) noexcept {
+  if (!(a == b)) return false;
+  const auto fa = float_fields(a);
+  const auto fb = float_fields(b);
+  return std::memcmp(fa.data(), fb.data(), sizeof(fa)) == 0;
+}
 
 }  // namespace
 
@@ -71,6 +104,8 @@ std::uint32_t Chain::latency() const noexcept {
 }
 
 Status Chain::set_settings(const ChainSettings& record) noexcept {
+  // The shell hands a record over every block; most blocks it is the last one.
+  if (!first_settings && same_bits(record, accepted_)) return {};
   if (Status s = record.validate(); !s) return s;
 
   ChainSettings next = record;
@@ -89,6 +124,7 @@ Status Chain::set_settings(const ChainSettings& record) noexcept {
   record_delay[1] = stage_latency(next.order[0]);
   record_delay[2] = record_delay[1] + stage_latency(next.order[1]);
   settings = next;
+  accepted_ = record;
 
   if (first_settings) {
     bypass_mix = settings.bypass ? 1.0f : 0.0f;

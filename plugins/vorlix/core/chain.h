@@ -51,7 +51,9 @@ class Chain final {
   Chain(const Chain&) = delete;
   Chain& operator=(const Chain&) = delete;
 
-  // Validates the whole record first; a refused record changes nothing.
+  // Validates the whole record first; a refused record changes nothing. A
+  // record bit for bit the same as the last one accepted is not applied again
+  // (applying it would change nothing), except as the first after a reset.
   [[nodiscard]] Status set_settings(const ChainSettings& settings) noexcept;
   void reset() noexcept;
   void note_on(std::uint8_t note) noexcept { tracker.queue_note_on(note); }
@@ -85,6 +87,8 @@ class Chain final {
 
   [[nodiscard]] std::uint32_t stage_latency(Stage stage) const noexcept;
   [[nodiscard]] Frame run_stage(Stage stage, const TrackRecord& record, Frame frame) noexcept;
+
+  ChainSettings accepted_{};  // the last accepted record as it was handed in
 };
 
 }  // namespace vorlix
