@@ -178,8 +178,9 @@ std::string plugin_path() {
 }
 
 // The built plug-in, default settings, driven in blocks of range(0) samples;
-// one iteration is 512 samples. p999_block_us is the 99.9th percentile of one
-// process call's time against budget_us, the time the block's audio lasts.
+// one iteration is 512 samples. p99_block_us and p999_block_us are the 99th and
+// 99.9th percentiles of one process call's time, against budget_us, the time
+// the block's audio lasts.
 void BM_Plugin(benchmark::State& state) {
   std::string error;
   auto library = vorlix::host::Library::load(plugin_path(), error);
@@ -200,9 +201,13 @@ void BM_Plugin(benchmark::State& state) {
   }
   set_rate_counters(state, settings_block);
   if (!run.block_us.empty()) {
-    const auto at = run.block_us.begin() + static_cast<std::ptrdiff_t>(run.block_us.size() * 999 / 1000);
-    std::nth_element(run.block_us.begin(), at, run.block_us.end());
-    state.counters["p999_block_us"] = *at;
+    auto percentile = [&](std::size_t per_mille) {
+      const auto at = run.block_us.begin() + static_cast<std::ptrdiff_t>(run.block_us.size() * per_mille / 1000);
+      std::nth_element(run.block_us.begin(), at, run.block_us.end());
+      return *at;
+    };
+    state.counters["p99_block_us"] = percentile(990);
+    state.counters["p999_block_us"] = percentile(999);
   }
   state.counters["budget_us"] = 1e6 * run.frames / rate;
 }
