@@ -98,12 +98,17 @@ struct ChainRun {
   vorlix::Chain chain;
   vorlix::ChainSettings settings;
   std::vector<vorlix::Frame> in = vibrato_saw();
-  std::vector<vorlix::Frame> out = std::vector<vorlix::Frame>(settings_block);
+  std::vector<float> left = std::vector<float>(settings_block);
+  std::vector<float> right = std::vector<float>(settings_block);
   std::size_t pos = 0;
 
   void block() noexcept {
     (void)chain.set_settings(settings);
-    for (std::size_t i = 0; i < settings_block; ++i) out[i] = chain.process_sample(in[pos + i]);
+    for (std::size_t i = 0; i < settings_block; ++i) {
+      left[i] = in[pos + i].left;
+      right[i] = in[pos + i].right;
+    }
+    chain.process_block(left.data(), right.data(), left.data(), right.data(), settings_block);
     pos = (pos + settings_block) % (in.size() - in.size() % settings_block);
   }
 };
@@ -133,7 +138,7 @@ void BM_Chain(benchmark::State& state) {
   }
   for (auto _ : state) {
     measured_chain_block(run);
-    benchmark::DoNotOptimize(run.out.data());
+    benchmark::DoNotOptimize(run.left.data());
   }
   set_rate_counters(state, settings_block);
 }

@@ -7,6 +7,9 @@
 // for the SVF, 1e-5 for the biquads), so no design is unstable.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vorlix::dsp {
 
 // State-variable section with trapezoidal integrators. The output is
@@ -47,6 +50,20 @@ inline float svf_tick(const SvfCoefs& c, float& ic1, float& ic2, float x) noexce
 }
 
 inline float svf_tick(const SvfCoefs& c, SvfState& s, float x) noexcept { return svf_tick(c, s.ic1, s.ic2, x); }
+
+// A run of samples through sections in series, in place: sample t passes
+// sections coefs[order[0]], coefs[order[1]], ... with the states of the same
+// index. Four sections run at once as a wavefront (lane k runs section 4g + k
+// on sample t - k), each lane doing svf_tick's arithmetic, so the samples and
+// states come out as svf_cascade_by_sample leaves them, bit for bit. The pair
+// form runs two channels through the same sections, each with its states.
+void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order, std::size_t sections,
+                 float* samples, std::size_t n) noexcept;
+void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
+                      std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept;
+// The same, sample by sample, each through every section in turn.
+void svf_cascade_by_sample(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order,
+                           std::size_t sections, float* samples, std::size_t n) noexcept;
 
 // Transposed direct form II section; coefficients already divided by a0.
 struct Biquad {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "common/dsp/filters.h"
 #include "common/dsp/meter.h"
@@ -115,6 +116,10 @@ struct GriskProcessor final {
   // has_note is not read. With one channel the right input is ignored and the
   // right output is 0.
   [[nodiscard]] Frame process(Frame in, bool has_note, bool sure) noexcept;
+  // frames[i] with records[i], in place, as process_record on each in turn.
+  void process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+    process_each(*this, frames, records);
+  }
 
  private:
   // Smoother targets derived from the settings when they are accepted.

@@ -78,6 +78,10 @@ class TessikProcessor final {
   void on_event(const TrackerEvent& event) noexcept;
   // has_note is not used: the sure flag gates the texture.
   [[nodiscard]] Frame process(Frame frame, bool has_note, bool sure) noexcept;
+  // frames[i] with records[i], in place, as process_record on each in turn.
+  void process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+    process_each(*this, frames, records);
+  }
 
   // The audio delayed by delay_samples (at least 1, at most 2 * delay_len + 1),
   // interpolated; a whole delay returns the stored frame exactly.

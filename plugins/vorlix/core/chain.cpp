@@ -82,6 +82,9 @@ Result<Chain> Chain::create(float sample_rate, std::uint32_t channels) {
   chain.audio_ring.assign(chain.tracker.lookahead + 1, Frame{});
   chain.record_ring.assign(ring_len, TrackRecord{});
   chain.dry_ring.assign(ring_len, Frame{});
+  chain.block_records_.assign(4 * chain_block_frames, TrackRecord{});
+  chain.block_audio_.assign(chain_block_frames, Frame{});
+  chain.block_dry_.assign(chain_block_frames, Frame{});
   chain.record_delay = {0, 0, 0};
   chain.record_delay[2] = chain.stage_latency(chain.settings.order[0]) + chain.stage_latency(chain.settings.order[1]);
   chain.record_delay[1] = chain.stage_latency(chain.settings.order[0]);
@@ -145,21 +148,29 @@ void Chain::reset() noexcept {
 }
 
 Frame Chain::run_stage(Stage stage, const TrackRecord& record, Frame frame) noexcept {
-  auto run = [&](auto& module) {
-    module.observe_input(record.mono);
-    for (std::uint64_t i = 0; i < record.count; ++i) module.on_event(record.events[i]);
-    return module.process(frame, record.has_note, record.sure);
-  };
   switch (stage) {
-    case Stage::Helvane: return run(helvane);
-    case Stage::Grisk: return run(grisk);
-    default: return run(tessik);
+    case Stage::Helvane: return process_record(helvane, record, frame);
+    case Stage::Grisk: return process_record(grisk, record, frame);
+    default: return process_record(tessik, record, frame);
   }
 }
 
-Frame Chain::process_sample(Frame input) noexcept {
+void Chain::run_stage_block(Stage stage, std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  switch (stage) {
+    case Stage::Helvane: return helvane.process_block(frames, records);
+    case Stage::Grisk: return grisk.process_block(frames, records);
+    default: return tessik.process_block(frames, records);
+  }
+}
+
+Frame Chain::take_input(Frame input) const noexcept {
   const float l = finite_or_zero(input.left);
   const float r = channels == 2 ? finite_or_zero(input.right) : 0.0f;
+  return {l, r};
+}
+
+Frame Chain::process_sample(Frame input) noexcept {
+  const auto [l, r] = take_input(input);
   const float mono = channels == 2 ? (l + r) * 0.5f : l;
 
   const std::uint64_t ring_len = record_ring.size();
@@ -194,6 +205,83 @@ Frame Chain::process_sample(Frame input) noexcept {
   out.left = dry.left * bypass_mix + wet.left * (1.0f - bypass_mix);
   out.right = channels == 2 ? dry.right * bypass_mix + wet.right * (1.0f - bypass_mix) : 0.0f;
   return out;
+}
+
+void Chain::process_block(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                          std::size_t frames) noexcept {
+  if (frames == 1) {
+    // A lone frame costs least the plain way.
+    const Frame out = process_sample({in_left[0], in_right != nullptr ? in_right[0] : 0.0f});
+    out_left[0] = out.left;
+    if (out_right != nullptr) out_right[0] = out.right;
+    return;
+  }
+  for (std::size_t first = 0; first < frames; first += chain_block_frames) {
+    const std::size_t n = std::min(chain_block_frames, frames - first);
+    process_stretch(in_left + first, in_right != nullptr ? in_right + first : nullptr, out_left + first,
+                    out_right != nullptr ? out_right + first : nullptr, n);
+  }
+}
+
+void Chain::process_stretch(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                            std::size_t n) noexcept {
+  const std::uint64_t ring_len = record_ring.size();
+  const std::span<TrackRecord> fresh(block_records_.data(), n);
+  auto slot_records = [&](std::size_t k) { return std::span(block_records_.data() + (k + 1) * chain_block_frames, n); };
+
+  // Each slot's records older than the stretch, before the tracker overwrites
+  // them: the newest record now is the one of the sample before the stretch.
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::uint64_t delay = record_delay[k];
+    const std::span<TrackRecord> slot = slot_records(k);
+    for (std::size_t i = 0; i < n && i < delay; ++i)
+      slot[i] = record_ring[(record_write + ring_len - (delay - 1 - i)) % ring_len];
+  }
+
+  // The tracker, the lookahead delay and the dry path, sample by sample.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [l, r] = take_input(Frame{in_left[i], in_right != nullptr ? in_right[i] : 0.0f});
+    const float mono = channels == 2 ? (l + r) * 0.5f : l;
+
+    record_write = (record_write + 1) % ring_len;
+    TrackRecord& newest = record_ring[record_write];
+    EventList events;
+    const auto step = tracker.step_with_events(mono, events);
+    newest.events = events.events;
+    newest.count = events.count;
+    newest.mono = mono;
+    newest.has_note = step.has_note;
+    newest.sure = step.sure;
+    fresh[i] = newest;
+
+    audio_ring[audio_pos] = Frame{l, r};
+    audio_pos = (audio_pos + 1) % audio_ring.size();
+    const Frame delayed = audio_ring[audio_pos];
+    block_audio_[i] = delayed;
+
+    dry_pos = (dry_pos + 1) % ring_len;
+    dry_ring[dry_pos] = delayed;
+    block_dry_[i] = dry_ring[(dry_pos + 1) % ring_len];
+  }
+
+  // The rest of each slot's records come from the stretch itself.
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::uint64_t delay = record_delay[k];
+    const std::span<TrackRecord> slot = slot_records(k);
+    for (std::size_t i = delay; i < n; ++i) slot[i] = fresh[i - delay];
+  }
+
+  const std::span<Frame> wet(block_audio_.data(), n);
+  for (std::size_t k = 0; k < 3; ++k) run_stage_block(settings.order[k], wet, slot_records(k));
+
+  const float target = settings.bypass ? 1.0f : 0.0f;
+  for (std::size_t i = 0; i < n; ++i) {
+    bypass_mix += (target - bypass_mix) * bypass_coef;
+    const Frame& dry = block_dry_[i];
+    out_left[i] = dry.left * bypass_mix + wet[i].left * (1.0f - bypass_mix);
+    if (out_right != nullptr)
+      out_right[i] = channels == 2 ? dry.right * bypass_mix + wet[i].right * (1.0f - bypass_mix) : 0.0f;
+  }
 }
 
 ChainSnapshot Chain::snapshot() noexcept {
