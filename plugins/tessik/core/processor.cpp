@@ -72,6 +72,8 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
   p.control_ring.assign(p.delay_len + 2, TessikControl{});
   p.audio_ring.assign(2 * p.delay_len + 4, Frame{});
   p.settings = TessikSettings::defaults();
+  p.output_gain_ = gain_of_db(p.settings.output);
+  p.grit_gain_ = gain_of_db(p.settings.grit);
   if (Status s = p.settings.validate(); !s) return Error{s.error()};
   p.channels = channels;
   p.sample_rate = sample_rate;
@@ -84,6 +86,9 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
 Status TessikProcessor::set_settings(const TessikSettings& s) noexcept {
   if (Status status = s.validate(); !status) return status;
   settings = s;
+  output_gain_ = gain_of_db(settings.output);
+  grit_gain_ = gain_of_db(settings.grit);
+  cycle_values_.valid = false;
   if (first_settings) {
     mix_now = settings.mix / 100.0f;
     gain_now = gain_of_db(settings.output);
@@ -193,6 +198,21 @@ float TessikProcessor::gauss(std::uint64_t stream, std::uint64_t cycle_index) co
   return std::clamp((sum - 2.0f) * sqrt3, -max_draw, max_draw);
 }
 
+const TessikProcessor::CycleValues& TessikProcessor::cycle_values() noexcept {
+  CycleValues& cv = cycle_values_;
+  if (cv.valid && cv.cycle == cycle && cv.note_seed == note_seed) return cv;
+  cv.cycle = cycle;
+  cv.note_seed = note_seed;
+  cv.valid = true;
+  cv.step_gain = gain_of_db(settings.levels[cycle % settings.steps]);
+  cv.next_step_gain = gain_of_db(settings.levels[(cycle + 1) % settings.steps]);
+  cv.jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle));
+  cv.next_jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle + 1));
+  cv.timing = gauss(stream_timing, cycle);
+  cv.next_timing = gauss(stream_timing, cycle + 1);
+  return cv;
+}
+
 Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noexcept {
   // Note control enters the control ring and comes out with the audio it belongs to.
   sure = sure_in;
@@ -227,16 +247,15 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   const float m = raised_cosine(w);
 
   const std::uint64_t s = cycle % settings.steps;
-  const std::uint64_t s_next = (cycle + 1) % settings.steps;
-  const float g = gain_of_db(settings.levels[s]);
-  const float g_next = gain_of_db(settings.levels[s_next]);
-
-  const float jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle));
-  const float jitter_next = gain_of_db(settings.level_jitter * gauss(stream_level, cycle + 1));
+  const CycleValues& cv = cycle_values();
+  const float g = cv.step_gain;
+  const float g_next = cv.next_step_gain;
+  const float jitter = cv.jitter;
+  const float jitter_next = cv.next_jitter;
 
   const float period = c_f0 > 0.0f ? sample_rate / c_f0 : 0.0f;
   const float max_offset = static_cast<float>(delay_len);
-  const float offset = std::clamp(((1.0f - m) * gauss(stream_timing, cycle) + m * gauss(stream_timing, cycle + 1)) *
+  const float offset = std::clamp(((1.0f - m) * cv.timing + m * cv.next_timing) *
                                       settings.time_jitter * 0.01f * period * sure_env,
                                   -max_offset, max_offset);
   const Frame wet = offset == 0.0f ? dry : read_cubic(static_cast<float>(delay_len + 1) + offset);
@@ -257,7 +276,7 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
     const float l = settings.length / 100.0f;
     if (p < l) {
       const float shape = std::sin(std::numbers::pi_v<float> * p / l);
-      burst = gain_of_db(settings.grit) * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
+      burst = grit_gain_ * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
     }
   }
 
@@ -278,7 +297,7 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   }
 
   mix_now = glide(mix_now, settings.mix / 100.0f, smooth_coef);
-  gain_now = glide(gain_now, gain_of_db(settings.output), smooth_coef);
+  gain_now = glide(gain_now, output_gain_, smooth_coef);
   off_now = glide(off_now, settings.off ? 1.0f : 0.0f, smooth_coef);
 
   const float gain =
