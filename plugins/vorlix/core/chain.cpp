@@ -169,7 +169,7 @@ Frame Chain::take_input(Frame input) const noexcept {
   return {l, r};
 }
 
-Frame Chain::process_sample(Frame input) noexcept {
+Chain::Entered Chain::enter(Frame input) noexcept {
   const auto [l, r] = take_input(input);
   const float mono = channels == 2 ? (l + r) * 0.5f : l;
 
@@ -188,16 +188,13 @@ Frame Chain::process_sample(Frame input) noexcept {
   audio_pos = (audio_pos + 1) % audio_ring.size();
   const Frame delayed = audio_ring[audio_pos];
 
-  Frame wet = delayed;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const TrackRecord& rec = record_ring[(record_write + ring_len - record_delay[k]) % ring_len];
-    wet = run_stage(settings.order[k], rec, wet);
-  }
-
+  // The dry path takes nothing from the modules, so it moves on here.
   dry_pos = (dry_pos + 1) % ring_len;
   dry_ring[dry_pos] = delayed;
-  const Frame dry = dry_ring[(dry_pos + 1) % ring_len];
+  return {delayed, dry_ring[(dry_pos + 1) % ring_len]};
+}
 
+Frame Chain::leave(Frame dry, Frame wet) noexcept {
   const float target = settings.bypass ? 1.0f : 0.0f;
   bypass_mix += (target - bypass_mix) * bypass_coef;
 
@@ -205,6 +202,17 @@ Frame Chain::process_sample(Frame input) noexcept {
   out.left = dry.left * bypass_mix + wet.left * (1.0f - bypass_mix);
   out.right = channels == 2 ? dry.right * bypass_mix + wet.right * (1.0f - bypass_mix) : 0.0f;
   return out;
+}
+
+Frame Chain::process_sample(Frame input) noexcept {
+  const Entered entered = enter(input);
+  const std::uint64_t ring_len = record_ring.size();
+  Frame wet = entered.delayed;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const TrackRecord& rec = record_ring[(record_write + ring_len - record_delay[k]) % ring_len];
+    wet = run_stage(settings.order[k], rec, wet);
+  }
+  return leave(entered.dry, wet);
 }
 
 void Chain::process_block(const float* in_left, const float* in_right, float* out_left, float* out_right,
@@ -240,28 +248,10 @@ void Chain::process_stretch(const float* in_left, const float* in_right, float* 
 
   // The tracker, the lookahead delay and the dry path, sample by sample.
   for (std::size_t i = 0; i < n; ++i) {
-    const auto [l, r] = take_input(Frame{in_left[i], in_right != nullptr ? in_right[i] : 0.0f});
-    const float mono = channels == 2 ? (l + r) * 0.5f : l;
-
-    record_write = (record_write + 1) % ring_len;
-    TrackRecord& newest = record_ring[record_write];
-    EventList events;
-    const auto step = tracker.step_with_events(mono, events);
-    newest.events = events.events;
-    newest.count = events.count;
-    newest.mono = mono;
-    newest.has_note = step.has_note;
-    newest.sure = step.sure;
-    fresh[i] = newest;
-
-    audio_ring[audio_pos] = Frame{l, r};
-    audio_pos = (audio_pos + 1) % audio_ring.size();
-    const Frame delayed = audio_ring[audio_pos];
-    block_audio_[i] = delayed;
-
-    dry_pos = (dry_pos + 1) % ring_len;
-    dry_ring[dry_pos] = delayed;
-    block_dry_[i] = dry_ring[(dry_pos + 1) % ring_len];
+    const Entered entered = enter({in_left[i], in_right != nullptr ? in_right[i] : 0.0f});
+    fresh[i] = record_ring[record_write];
+    block_audio_[i] = entered.delayed;
+    block_dry_[i] = entered.dry;
   }
 
   // The rest of each slot's records come from the stretch itself.
@@ -274,13 +264,10 @@ void Chain::process_stretch(const float* in_left, const float* in_right, float* 
   const std::span<Frame> wet(block_audio_.data(), n);
   for (std::size_t k = 0; k < 3; ++k) run_stage_block(settings.order[k], wet, slot_records(k));
 
-  const float target = settings.bypass ? 1.0f : 0.0f;
   for (std::size_t i = 0; i < n; ++i) {
-    bypass_mix += (target - bypass_mix) * bypass_coef;
-    const Frame& dry = block_dry_[i];
-    out_left[i] = dry.left * bypass_mix + wet[i].left * (1.0f - bypass_mix);
-    if (out_right != nullptr)
-      out_right[i] = channels == 2 ? dry.right * bypass_mix + wet[i].right * (1.0f - bypass_mix) : 0.0f;
+    const Frame out = leave(block_dry_[i], wet[i]);
+    out_left[i] = out.left;
+    if (out_right != nullptr) out_right[i] = out.right;
   }
 }
 

@@ -91,6 +91,16 @@ class Chain final {
   [[nodiscard]] std::uint32_t stage_latency(Stage stage) const noexcept;
   // A host frame as the chain takes it in.
   [[nodiscard]] Frame take_input(Frame input) const noexcept;
+  // What one input frame gives before the modules: the audio one lookahead
+  // old, and the dry path one total latency old.
+  struct Entered {
+    Frame delayed;
+    Frame dry;
+  };
+  // The tracker step with its record, the lookahead delay and the dry path.
+  Entered enter(Frame input) noexcept;
+  // The bypass crossfade of one frame.
+  Frame leave(Frame dry, Frame wet) noexcept;
   [[nodiscard]] Frame run_stage(Stage stage, const TrackRecord& record, Frame frame) noexcept;
   void run_stage_block(Stage stage, std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
   void process_stretch(const float* in_left, const float* in_right, float* out_left, float* out_right,

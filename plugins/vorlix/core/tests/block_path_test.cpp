@@ -16,20 +16,13 @@
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
+#include "vorlix/core/tests/orders.h"
 
 namespace vorlix {
 namespace {
 
-using Order = std::array<Stage, 3>;
-
-constexpr std::array<Order, 6> all_orders = {{
-    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
-    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
-    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
-    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
-    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
-    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
-}};
+using chain_test::all_orders;
+using chain_test::Order;
 
 // A 110 Hz saw with a 5.5 Hz vibrato the tracker follows, a stretch of
 // silence made of zeros of both signs (so the Audio source releases and

@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
+#include "vorlix/core/tests/orders.h"
 
 namespace vorlix {
 namespace {
 
-using Order = std::array<Stage, 3>;
-
-constexpr std::array<Order, 6> all_orders = {{
-    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
-    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
-    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
-    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
-    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
-    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
-}};
+using chain_test::all_orders;
+using chain_test::Order;
 
 Chain make_chain(float sample_rate, std::uint32_t channels = 2) {
   auto chain = Chain::create(sample_rate, channels);
