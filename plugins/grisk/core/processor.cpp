@@ -2,6 +2,7 @@
 #include "grisk/core/processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "common/dsp/errors.h"
@@ -244,7 +245,13 @@ float GriskProcessor::drive_sample(const std::array<float, 2>& input, std::array
   off_amount.step(targets_.off_amount);
 
   const float bias = bias_amount.value;
-  offset = apply_curve<C>(bias);
+  // The bias rests at its target most of the time; the curve's value at it is
+  // worked out again only when it moves.
+  const auto bias_bits = std::bit_cast<std::uint32_t>(bias);
+  if (offset_cache_.curve != C || offset_cache_.bias_bits != bias_bits) {
+    offset_cache_ = {C, bias_bits, apply_curve<C>(bias)};
+  }
+  offset = offset_cache_.offset;
   const float gain = n * drive_gain.value;
 
   const std::uint64_t dry_read = (dry_write + grisk_dry_ring_length - grisk_latency) % grisk_dry_ring_length;

@@ -159,7 +159,15 @@ struct GriskProcessor final {
   template <Curve C>
   void run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
 
+  // The curve's value at the last bias it was asked for.
+  struct OffsetCache {
+    Curve curve = Curve::Soft;
+    std::uint32_t bias_bits = 0;  // +0
+    float offset = 0.0f;          // every curve gives +0 at +0
+  };
+
   Targets targets_;
+  OffsetCache offset_cache_;
   std::array<SampleControl, block_frames> block_control_{};
   std::array<std::array<float, block_frames>, 2> block_dry_{};
   std::array<std::array<float, block_frames>, 2> block_driven_{};  // then the shaped and decimated samples
