@@ -238,10 +238,18 @@ SvfCoefs svf_low_pass(float sample_rate, float freq, float q) noexcept {
   return svf_core(svf_g(sample_rate, freq), svf_k(q), 0.0f, 0.0f, 1.0f);
 }
 
-SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept {
+SvfBellShape svf_bell_shape(float q, float gain_db) noexcept {
   const float a = shelf_amplitude(gain_db);
   const float k = 1.0f / (std::fmax(q, min_q) * a);
-  return svf_core(svf_g(sample_rate, freq), k, 1.0f, k * (a * a - 1.0f), 0.0f);
+  return {k, k * (a * a - 1.0f)};
+}
+
+SvfCoefs svf_bell_at(float sample_rate, float freq, SvfBellShape shape) noexcept {
+  return svf_core(svf_g(sample_rate, freq), shape.k, 1.0f, shape.m1, 0.0f);
+}
+
+SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept {
+  return svf_bell_at(sample_rate, freq, svf_bell_shape(q, gain_db));
 }
 
 SvfCoefs svf_all_pass(float sample_rate, float freq, float q) noexcept {

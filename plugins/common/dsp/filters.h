@@ -36,6 +36,15 @@ struct SvfState {
 [[nodiscard]] SvfCoefs svf_high_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] SvfCoefs svf_low_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept;
+// svf_bell in two parts, for a bell that moves in frequency only: what its q
+// and gain give, then the design at a frequency. svf_bell_at(sample_rate, freq,
+// svf_bell_shape(q, gain_db)) is svf_bell(sample_rate, freq, q, gain_db).
+struct SvfBellShape {
+  float k = 1.0f;   // damping
+  float m1 = 0.0f;  // band output weight
+};
+[[nodiscard]] SvfBellShape svf_bell_shape(float q, float gain_db) noexcept;
+[[nodiscard]] SvfCoefs svf_bell_at(float sample_rate, float freq, SvfBellShape shape) noexcept;
 [[nodiscard]] SvfCoefs svf_all_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] SvfCoefs svf_high_shelf(float sample_rate, float freq, float q, float gain_db) noexcept;
 

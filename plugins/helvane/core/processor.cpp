@@ -156,10 +156,14 @@ void HelvaneProcessor::update_bands(bool jump, BeforeChange&& before_change) noe
       if (runs) {
         const float q = m / width_fraction;
         Design& d = designs_[j];
-        if (d.freq_hz != freq_hz || d.q != q || d.gain_db != g) {
+        const bool new_shape = d.q != q || d.gain_db != g;
+        if (new_shape || d.freq_hz != freq_hz) {
           change();
-          bands[j] = dsp::svf_bell(sample_rate, freq_hz, q, g);
-          d = {freq_hz, q, g};
+          if (new_shape) d.shape = dsp::svf_bell_shape(q, g);
+          bands[j] = dsp::svf_bell_at(sample_rate, freq_hz, d.shape);
+          d.freq_hz = freq_hz;
+          d.q = q;
+          d.gain_db = g;
         }
         active_list_[count++] = static_cast<std::uint8_t>(j);
       }

@@ -103,10 +103,13 @@ class HelvaneProcessor final {
  private:
   // What one bell was last designed from; a band whose design inputs are
   // unchanged keeps its coefficients, which a redesign would reproduce exactly.
+  // A glide moves the frequency only, so the part of the design that q and
+  // the gain give is kept as well.
   struct Design {
     float freq_hz = -1.0f;
     float q = 0.0f;
     float gain_db = 0.0f;
+    dsp::SvfBellShape shape{};
   };
 
   HelvaneProcessor() = default;
