@@ -96,16 +96,23 @@ constexpr std::size_t max_history = outer_half_length;
 // fir_dot skips them. x[-count + 1 .. -1] hold the earlier inputs.
 void interpolate_run(const float* taps, std::size_t first, std::size_t count, const float* x, float* out,
                      std::size_t n) noexcept {
+  // Sixteen outputs per pass: four independent sums per lane keep the adder
+  // busy while each waits on its previous addition.
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Float4 a{}, b{};
+  for (; i + 16 <= n; i += 16) {
+    Float4 a{}, b{}, c{}, d{};
     for (std::size_t q = 0; q < count; ++q) {
       const Float4 t = splat4(taps[first + 2 * q]);
-      a += t * load4(x + i - q);
-      b += t * load4(x + i + 4 - q);
+      const float* in = x + i - q;
+      a += t * load4(in);
+      b += t * load4(in + 4);
+      c += t * load4(in + 8);
+      d += t * load4(in + 12);
     }
     store4(out + i, a);
     store4(out + i + 4, b);
+    store4(out + i + 8, c);
+    store4(out + i + 12, d);
   }
   for (; i + 4 <= n; i += 4) {
     Float4 a{};
@@ -129,16 +136,20 @@ void decimate_run(const float* taps, std::size_t taps_n, const float* even, cons
     return j % 2 == 0 ? even + k - j / 2 : odd + k - (j + 1) / 2;
   };
   std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    Float4 a{}, b{};
+  for (; k + 16 <= n; k += 16) {
+    Float4 a{}, b{}, c{}, d{};
     for (std::size_t j = 0; j < taps_n; ++j) {
       const Float4 t = splat4(taps[j]);
       const float* in = tap_input(j, k);
       a += t * load4(in);
       b += t * load4(in + 4);
+      c += t * load4(in + 8);
+      d += t * load4(in + 12);
     }
     store4(out + k, a);
     store4(out + k + 4, b);
+    store4(out + k + 8, c);
+    store4(out + k + 12, d);
   }
   for (; k + 4 <= n; k += 4) {
     Float4 a{};
