@@ -130,7 +130,7 @@ class Machine {
     if (t_.decimation_counter >= t_.decimation) {
       t_.decimation_counter = 0;
       t_.analysis_ring[t_.ring_write] = y;
-      t_.ring_write = (t_.ring_write + 1) % t_.analysis_ring.size();
+      t_.ring_write = ring_next(t_.ring_write, t_.analysis_ring.size());
       t_.hop_counter += 1;
       if (t_.hop_counter >= t_.hop) {
         t_.hop_counter = 0;
@@ -622,7 +622,9 @@ void Tracker::queue_note_off(std::uint8_t midi_note) noexcept {
 
 Detection Tracker::detect() noexcept {
   const std::size_t len = analysis_ring.size();
-  for (std::size_t j = 0; j < len; ++j) window[j] = analysis_ring[(ring_write + j) % len];
+  // The ring oldest first: from the write position to its end, then its start.
+  const auto oldest = analysis_ring.begin() + static_cast<std::ptrdiff_t>(ring_write);
+  std::copy(analysis_ring.begin(), oldest, std::copy(oldest, analysis_ring.end(), window.begin()));
 
   // Silence is judged on the oldest hop: the audio about to leave the lookahead.
   const std::size_t m = std::min<std::uint64_t>(len, hop);

@@ -160,7 +160,7 @@ void TessikProcessor::on_event(const TrackerEvent& event) noexcept {
 
 const Frame& TessikProcessor::frame_ago(std::uint64_t k) const noexcept {
   const std::uint64_t n = audio_ring.size();
-  return audio_ring[(audio_pos + n - (k % n)) % n];
+  return audio_ring[dsp::ring_back(audio_pos, k < n ? k : k % n, n)];
 }
 
 Frame TessikProcessor::read_cubic(float delay_samples) const noexcept {
@@ -204,7 +204,8 @@ const TessikProcessor::CycleValues& TessikProcessor::cycle_values() noexcept {
   cv.cycle = cycle;
   cv.note_seed = note_seed;
   cv.valid = true;
-  cv.step_gain = gain_of_db(settings.levels[cycle % settings.steps]);
+  cv.step = cycle % settings.steps;
+  cv.step_gain = gain_of_db(settings.levels[cv.step]);
   cv.next_step_gain = gain_of_db(settings.levels[(cycle + 1) % settings.steps]);
   cv.jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle));
   cv.next_jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle + 1));
@@ -220,11 +221,11 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   restart = false;
   f0 = target_f0;
   control_ring[control_pos] = {f0, starts, sure_in};
-  control_pos = (control_pos + 1) % (delay_len + 2);
+  control_pos = dsp::ring_next(control_pos, delay_len + 2);
   const TessikControl control = control_ring[control_pos];
   const float c_f0 = control.f0;
 
-  audio_pos = (audio_pos + 1) % (2 * delay_len + 4);
+  audio_pos = dsp::ring_next(audio_pos, 2 * delay_len + 4);
   audio_ring[audio_pos] = frame;
   const Frame dry = frame_ago(delay_len + 1);
 
@@ -246,8 +247,8 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   const float j = raised_cosine(2.0f * w - 1.0f);
   const float m = raised_cosine(w);
 
-  const std::uint64_t s = cycle % settings.steps;
   const CycleValues& cv = cycle_values();
+  const std::uint64_t s = cv.step;
   const float g = cv.step_gain;
   const float g_next = cv.next_step_gain;
   const float jitter = cv.jitter;

@@ -137,6 +137,7 @@ class TessikProcessor final {
     std::uint64_t cycle = 0;
     std::uint64_t note_seed = 0;
     bool valid = false;
+    std::uint64_t step = 0;  // cycle mod steps
     float step_gain = 1.0f;
     float next_step_gain = 1.0f;
     float jitter = 1.0f;

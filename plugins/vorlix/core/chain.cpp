@@ -174,7 +174,7 @@ Chain::Entered Chain::enter(Frame input) noexcept {
   const float mono = channels == 2 ? (l + r) * 0.5f : l;
 
   const std::uint64_t ring_len = record_ring.size();
-  record_write = (record_write + 1) % ring_len;
+  record_write = dsp::ring_next(record_write, ring_len);
   TrackRecord& newest = record_ring[record_write];
   EventList events;
   const auto step = tracker.step_with_events(mono, events);
@@ -185,13 +185,13 @@ Chain::Entered Chain::enter(Frame input) noexcept {
   newest.sure = step.sure;
 
   audio_ring[audio_pos] = Frame{l, r};
-  audio_pos = (audio_pos + 1) % audio_ring.size();
+  audio_pos = dsp::ring_next(audio_pos, audio_ring.size());
   const Frame delayed = audio_ring[audio_pos];
 
   // The dry path takes nothing from the modules, so it moves on here.
-  dry_pos = (dry_pos + 1) % ring_len;
+  dry_pos = dsp::ring_next(dry_pos, ring_len);
   dry_ring[dry_pos] = delayed;
-  return {delayed, dry_ring[(dry_pos + 1) % ring_len]};
+  return {delayed, dry_ring[dsp::ring_next(dry_pos, ring_len)]};
 }
 
 Frame Chain::leave(Frame dry, Frame wet) noexcept {
@@ -209,7 +209,7 @@ Frame Chain::process_sample(Frame input) noexcept {
   const std::uint64_t ring_len = record_ring.size();
   Frame wet = entered.delayed;
   for (std::size_t k = 0; k < 3; ++k) {
-    const TrackRecord& rec = record_ring[(record_write + ring_len - record_delay[k]) % ring_len];
+    const TrackRecord& rec = record_ring[dsp::ring_back(record_write, record_delay[k], ring_len)];
     wet = run_stage(settings.order[k], rec, wet);
   }
   return leave(entered.dry, wet);
@@ -243,7 +243,7 @@ void Chain::process_stretch(const float* in_left, const float* in_right, float* 
     const std::uint64_t delay = record_delay[k];
     const std::span<TrackRecord> slot = slot_records(k);
     for (std::size_t i = 0; i < n && i < delay; ++i)
-      slot[i] = record_ring[(record_write + ring_len - (delay - 1 - i)) % ring_len];
+      slot[i] = record_ring[dsp::ring_back(record_write, delay - 1 - i, ring_len)];
   }
 
   // The tracker, the lookahead delay and the dry path, sample by sample.
