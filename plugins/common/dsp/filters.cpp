@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/dsp/numeric.h"
 #include "common/dsp/simd.h"
 
 namespace vorlix::dsp {
@@ -15,14 +16,14 @@ constexpr float pi_f = 3.1415927f;
 constexpr float two_pi_f = 6.2831855f;
 
 // Relative frequency limits: the upper one keeps tan() away from its pole,
-// the lower one keeps g above zero. fmax/fmin also turn a NaN into the floor.
+// the lower one keeps g above zero. A NaN becomes the floor.
 constexpr float svf_min_ratio = 1e-6f;
 constexpr float biquad_min_ratio = 1e-5f;
 constexpr float max_ratio = 0.49f;
 constexpr float min_q = 0.001f;
 
 float clamped_ratio(float sample_rate, float freq, float floor) noexcept {
-  return std::fmin(max_ratio, std::fmax(floor, freq / sample_rate));
+  return at_most(at_least(freq / sample_rate, floor), max_ratio);
 }
 
 // Prewarped integrator gain.
@@ -31,7 +32,7 @@ float svf_g(float sample_rate, float freq) noexcept {
 }
 
 // Damping 1/q, with q floored (a NaN q counts as the floor).
-float svf_k(float q) noexcept { return 1.0f / std::fmax(q, min_q); }
+float svf_k(float q) noexcept { return 1.0f / at_least(q, min_q); }
 
 SvfCoefs svf_core(float g, float k, float m0, float m1, float m2) noexcept {
   SvfCoefs c;
@@ -240,7 +241,7 @@ SvfCoefs svf_low_pass(float sample_rate, float freq, float q) noexcept {
 
 SvfBellShape svf_bell_shape(float q, float gain_db) noexcept {
   const float a = shelf_amplitude(gain_db);
-  const float k = 1.0f / (std::fmax(q, min_q) * a);
+  const float k = 1.0f / (at_least(q, min_q) * a);
   return {k, k * (a * a - 1.0f)};
 }
 

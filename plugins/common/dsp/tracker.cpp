@@ -147,7 +147,7 @@ class Machine {
   void gate(float y) noexcept {
     const float magnitude = std::fabs(y);
     t_.envelope = magnitude > t_.envelope ? magnitude : t_.envelope * t_.release_coef;
-    const float level_db = 20.0f * std::log10(std::fmax(t_.envelope, envelope_floor));
+    const float level_db = 20.0f * std::log10(at_least(t_.envelope, envelope_floor));
     if (level_db > t_.threshold_db) {
       t_.gate_hold = saturate_cast<std::uint64_t>(t_.sample_rate * gate_hold_ms * 0.001f);
       if (!t_.gate_open) {

@@ -229,7 +229,7 @@ float GriskProcessor::drive_sample(const std::array<float, 2>& input, std::array
   }
 
   // Normalise toward the target level; below the floor the gain holds.
-  const float level_db = 10.0f * std::log10(std::fmax(detector_hold, detector_floor_ms));
+  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_floor_ms));
   const float normalize_target =
       level_db > normalize_floor_db
           ? std::clamp((normalize_target_db - level_db) * settings.normalize * percent, normalize_min_db,
@@ -376,7 +376,10 @@ void GriskProcessor::run_block(std::span<Frame> frames, std::span<const TrackRec
     for (std::uint64_t c = 0; c < channels; ++c) {
       for (std::size_t q = 4 * i; q < 4 * i + 4; ++q) {
         float& wi = block_high_[c][q];
-        peak = std::fmax(peak, std::fabs(wi));
+        // std::fmax(peak, |w|) without its library call: the peak is never
+        // NaN and a NaN |w| compares false, so it leaves the peak as it is.
+        const float magnitude = std::fabs(wi);
+        peak = magnitude > peak ? magnitude : peak;
         wi = apply_curve<C>(wi + control.bias) - control.offset;
       }
     }
