@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/dsp/filters.h"
@@ -58,5 +59,34 @@ void harmonic_meter_update(benchmark::State& state) {
   }
 }
 BENCHMARK(harmonic_meter_update);
+
+// 64 bells on two channels over runs of range(0) samples: the wavefront
+// (range(1) 1) or one sample at a time through every section (0).
+void svf_cascade_stereo(benchmark::State& state) {
+  const auto run = static_cast<std::size_t>(state.range(0));
+  const bool wavefront = state.range(1) != 0;
+  std::vector<SvfCoefs> coefs(64);
+  std::vector<std::uint8_t> order(64);
+  for (std::size_t j = 0; j < 64; ++j) {
+    coefs[j] = svf_bell(sample_rate, 110.0f * static_cast<float>(j % 32 + 1), 5.0f, j % 2 == 0 ? 3.0f : -3.0f);
+    order[j] = static_cast<std::uint8_t>(j);
+  }
+  std::vector<SvfState> left(64), right(64);
+  std::vector<float> l = test_input(), r = test_input();
+  std::size_t at = 0;
+  for (auto _ : state) {
+    if (wavefront) {
+      svf_cascade_pair(coefs.data(), left.data(), right.data(), order.data(), 64, &l[at], &r[at], run);
+    } else {
+      svf_cascade_by_sample(coefs.data(), left.data(), order.data(), 64, &l[at], run);
+      svf_cascade_by_sample(coefs.data(), right.data(), order.data(), 64, &r[at], run);
+    }
+    benchmark::DoNotOptimize(l.data());
+    at = (at + run) % (input_samples - run);
+  }
+  state.counters["ns_per_stereo_sample"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * run), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(svf_cascade_stereo)->ArgNames({"run", "wavefront"})->ArgsProduct({{16, 64}, {0, 1}});
 
 }  // namespace

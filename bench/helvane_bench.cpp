@@ -2,6 +2,7 @@
 // and all 64 bands running (32 harmonics of 110 Hz and the bands between them).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 
 #include "helvane/core/processor.h"
@@ -56,5 +57,36 @@ void BM_HelvaneGlidingNote(benchmark::State& state) {
   run(state, p, true);
 }
 BENCHMARK(BM_HelvaneGlidingNote);
+
+// The same gliding note through the block path, in runs of 64 samples.
+void BM_HelvaneGlidingNoteBlocks(benchmark::State& state) {
+  vorlix::HelvaneProcessor p = every_band_active(30.0f);
+  constexpr std::size_t run_length = 48;  // ten runs a block
+  std::array<vorlix::Frame, run_length> frames{};
+  std::array<vorlix::TrackRecord, run_length> records{};
+  for (vorlix::TrackRecord& r : records) r.has_note = r.sure = true;
+  float phase = 0.0f;
+  std::int64_t sample = 0;
+  for (auto _ : state) {
+    for (std::int64_t i = 0; i < block; i += static_cast<std::int64_t>(run_length)) {
+      for (std::size_t k = 0; k < run_length; ++k, ++sample) {
+        records[k].count = 0;
+        if (sample % 64 == 0) {
+          records[k].events[0] = {vorlix::TrackerEventKind::PitchMove, false,
+                                  45.0f + 0.2f * static_cast<float>(sample / 64 % 2)};
+          records[k].count = 1;
+        }
+        phase += 0.0144f;
+        if (phase > 1.0f) phase -= 2.0f;
+        frames[k] = {phase, -phase};
+      }
+      p.process_block(frames, records);
+      benchmark::DoNotOptimize(frames);
+    }
+  }
+  state.counters["ns_per_stereo_sample"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * block), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_HelvaneGlidingNoteBlocks);
 
 }  // namespace

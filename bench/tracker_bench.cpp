@@ -46,4 +46,19 @@ void BM_TrackerStepHeldTone(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackerStepHeldTone);
 
+// One pitch search over the tracker's window at 48 kHz (403 decimated samples,
+// lags 1 to 201) on a 110 Hz tone.
+void BM_EstimatePitch(benchmark::State& state) {
+  constexpr float analysis_rate = 6000.0f;
+  std::vector<float> window(403);
+  for (std::size_t i = 0; i < window.size(); ++i)
+    window[i] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 110.0f * static_cast<float>(i) / analysis_rate);
+  vorlix::dsp::EstimatorScratch scratch = vorlix::dsp::EstimatorScratch::create(202);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(window.data());
+    benchmark::DoNotOptimize(vorlix::dsp::estimate_pitch(window, analysis_rate, 30.0f, 500.0f, scratch));
+  }
+}
+BENCHMARK(BM_EstimatePitch);
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The plug-in instance: activation, reset and block processing.
 #include "vorlix/strip_plugin.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -130,19 +131,25 @@ framework::ProcessStatus StripPlugin::process(const framework::AudioBuffer& buff
 
   float* left = buffer.channels[0];
   float* right = buffer.channels.size() > 1 ? buffer.channels[1] : nullptr;
-  const bool stereo_chain = chain->channels == 2;
+  const float* in_right = chain->channels == 2 ? right : nullptr;
   std::optional<framework::NoteEvent> event = notes.next();
-  for (std::uint32_t i = 0; i < buffer.frames; ++i) {
+  // The chain runs from one note or snapshot to the next in one call.
+  for (std::uint32_t i = 0; i < buffer.frames;) {
     while (event && event->timing <= i) {
       deliver(*event);
       event = notes.next();
     }
-    const Frame in{left[i], stereo_chain && right ? right[i] : 0.0f};
-    const Frame out = chain->process_sample(in);
-    left[i] = out.left;
-    if (right) right[i] = out.right;
+    std::uint64_t end = buffer.frames;
+    if (event) end = std::min<std::uint64_t>(end, event->timing);
+    const std::uint64_t to_snapshot = snapshot_counter < snapshot_interval ? snapshot_interval - snapshot_counter : 1;
+    end = std::min(end, i + to_snapshot);
+    const auto n = static_cast<std::uint32_t>(end - i);
+    chain->process_block(left + i, in_right != nullptr ? in_right + i : nullptr, left + i,
+                         right != nullptr ? right + i : nullptr, n);
+    i += n;
 
-    if (++snapshot_counter >= snapshot_interval) {
+    snapshot_counter += n;
+    if (snapshot_counter >= snapshot_interval) {
       snapshot_queue->push(chain->snapshot());
       snapshot_counter = 0;
     }

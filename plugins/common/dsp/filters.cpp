@@ -1,7 +1,11 @@
 // Coefficient designs for the state-variable and biquad sections.
 #include "common/dsp/filters.h"
 
+#include <array>
 #include <cmath>
+
+#include "common/dsp/numeric.h"
+#include "common/dsp/simd.h"
 
 namespace vorlix::dsp {
 namespace {
@@ -12,14 +16,14 @@ constexpr float pi_f = 3.1415927f;
 constexpr float two_pi_f = 6.2831855f;
 
 // Relative frequency limits: the upper one keeps tan() away from its pole,
-// the lower one keeps g above zero. fmax/fmin also turn a NaN into the floor.
+// the lower one keeps g above zero. A NaN becomes the floor.
 constexpr float svf_min_ratio = 1e-6f;
 constexpr float biquad_min_ratio = 1e-5f;
 constexpr float max_ratio = 0.49f;
 constexpr float min_q = 0.001f;
 
 float clamped_ratio(float sample_rate, float freq, float floor) noexcept {
-  return std::fmin(max_ratio, std::fmax(floor, freq / sample_rate));
+  return at_most(at_least(freq / sample_rate, floor), max_ratio);
 }
 
 // Prewarped integrator gain.
@@ -28,7 +32,7 @@ float svf_g(float sample_rate, float freq) noexcept {
 }
 
 // Damping 1/q, with q floored (a NaN q counts as the floor).
-float svf_k(float q) noexcept { return 1.0f / std::fmax(q, min_q); }
+float svf_k(float q) noexcept { return 1.0f / at_least(q, min_q); }
 
 SvfCoefs svf_core(float g, float k, float m0, float m1, float m2) noexcept {
   SvfCoefs c;
@@ -89,7 +93,142 @@ void clear_states(Biquad& f) noexcept {
   f.s2 = 0.0f;
 }
 
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+
+// Four sections' coefficients and one channel's states, a lane each.
+struct Lanes {
+  Float4 a1, a2, a3, m0, m1, m2;
+};
+
+struct LaneStates {
+  Float4 ic1, ic2;
+};
+
+Lanes gather_coefs(const SvfCoefs* coefs, const std::uint8_t* order) noexcept {
+  const SvfCoefs& c0 = coefs[order[0]];
+  const SvfCoefs& c1 = coefs[order[1]];
+  const SvfCoefs& c2 = coefs[order[2]];
+  const SvfCoefs& c3 = coefs[order[3]];
+  return {Float4{c0.a1, c1.a1, c2.a1, c3.a1}, Float4{c0.a2, c1.a2, c2.a2, c3.a2},
+          Float4{c0.a3, c1.a3, c2.a3, c3.a3}, Float4{c0.m0, c1.m0, c2.m0, c3.m0},
+          Float4{c0.m1, c1.m1, c2.m1, c3.m1}, Float4{c0.m2, c1.m2, c2.m2, c3.m2}};
+}
+
+LaneStates gather_states(const SvfState* states, const std::uint8_t* order) noexcept {
+  const SvfState& s0 = states[order[0]];
+  const SvfState& s1 = states[order[1]];
+  const SvfState& s2 = states[order[2]];
+  const SvfState& s3 = states[order[3]];
+  return {Float4{s0.ic1, s1.ic1, s2.ic1, s3.ic1}, Float4{s0.ic2, s1.ic2, s2.ic2, s3.ic2}};
+}
+
+void scatter_states(SvfState* states, const std::uint8_t* order, const LaneStates& v) noexcept {
+  for (int k = 0; k < 4; ++k) states[order[k]] = {v.ic1[k], v.ic2[k]};
+}
+
+// svf_tick in every lane. With Masked, a lane whose mask is 0 keeps its states.
+template <bool Masked>
+Float4 tick4(const Lanes& c, LaneStates& s, Float4 x, Int4 mask) noexcept {
+  const Float4 two = splat4(2.0f);
+  const Float4 d = x - s.ic2;
+  const Float4 b = c.a1 * s.ic1 + c.a2 * d;
+  const Float4 l = s.ic2 + c.a2 * s.ic1 + c.a3 * d;
+  const Float4 ic1 = two * b - s.ic1;
+  const Float4 ic2 = two * l - s.ic2;
+  if constexpr (Masked) {
+    s.ic1 = mask ? ic1 : s.ic1;
+    s.ic2 = mask ? ic2 : s.ic2;
+  } else {
+    (void)mask;
+    s.ic1 = ic1;
+    s.ic2 = ic2;
+  }
+  return c.m0 * x + c.m1 * b + c.m2 * l;
+}
+
+// The lane inputs of one step: the new sample in lane 0, lane k - 1's last
+// output in lane k.
+inline Float4 shift_in(Float4 previous, float x) noexcept {
+  return __builtin_shuffle(previous, splat4(x), Int4{4, 0, 1, 2});
+}
+
+// One wavefront of four sections over samples[0, n) for Channels channels.
+// Step s feeds sample s to lane 0 and takes sample s - 3 out of lane 3; in the
+// first three and the last three steps some lanes have no sample and hold.
+template <int Channels>
+void wavefront(const Lanes& c, LaneStates* s, float* const* samples, std::size_t n) noexcept {
+  const Int4 lane{0, 1, 2, 3};
+  const auto count = static_cast<std::int32_t>(n);
+  std::array<Float4, Channels> out{};
+  auto masked_step = [&](std::int32_t step) {
+    const Int4 at = Int4{step, step, step, step} - lane;
+    const Int4 mask = (at >= Int4{}) & (at < Int4{count, count, count, count});
+    for (int ch = 0; ch < Channels; ++ch) {
+      const float x = step < count ? samples[ch][step] : 0.0f;
+      out[ch] = tick4<true>(c, s[ch], shift_in(out[ch], x), mask);
+      if (step >= 3) samples[ch][step - 3] = out[ch][3];
+    }
+  };
+  const std::int32_t last = count + 3;  // steps run 0 .. count + 2
+  std::int32_t step = 0;
+  for (; step < 3 && step < last; ++step) masked_step(step);
+  for (; step < count; ++step) {
+    for (int ch = 0; ch < Channels; ++ch) {
+      out[ch] = tick4<false>(c, s[ch], shift_in(out[ch], samples[ch][step]), Int4{});
+      samples[ch][step - 3] = out[ch][3];
+    }
+  }
+  for (; step < last; ++step) masked_step(step);
+}
+
+template <int Channels>
+void cascade(const SvfCoefs* coefs, SvfState* const* states, const std::uint8_t* order, std::size_t sections,
+             float* const* samples, std::size_t n) noexcept {
+  if (n == 0) return;
+  std::size_t k = 0;
+  for (; k + 4 <= sections; k += 4) {
+    const Lanes c = gather_coefs(coefs, order + k);
+    std::array<LaneStates, Channels> s;
+    for (int ch = 0; ch < Channels; ++ch) s[ch] = gather_states(states[ch], order + k);
+    wavefront<Channels>(c, s.data(), samples, n);
+    for (int ch = 0; ch < Channels; ++ch) scatter_states(states[ch], order + k, s[ch]);
+  }
+  // The last few sections one at a time, each over the whole run.
+  for (; k < sections; ++k) {
+    const SvfCoefs& c = coefs[order[k]];
+    for (int ch = 0; ch < Channels; ++ch) {
+      SvfState st = states[ch][order[k]];
+      float* x = samples[ch];
+      for (std::size_t t = 0; t < n; ++t) x[t] = svf_tick(c, st, x[t]);
+      states[ch][order[k]] = st;
+    }
+  }
+}
+
 }  // namespace
+
+void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order, std::size_t sections,
+                 float* samples, std::size_t n) noexcept {
+  SvfState* const s[1] = {states};
+  float* const x[1] = {samples};
+  cascade<1>(coefs, s, order, sections, x, n);
+}
+
+void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
+                      std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept {
+  SvfState* const s[2] = {states_a, states_b};
+  float* const x[2] = {samples_a, samples_b};
+  cascade<2>(coefs, s, order, sections, x, n);
+}
+
+void svf_cascade_by_sample(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order,
+                           std::size_t sections, float* samples, std::size_t n) noexcept {
+  for (std::size_t t = 0; t < n; ++t) {
+    float y = samples[t];
+    for (std::size_t k = 0; k < sections; ++k) y = svf_tick(coefs[order[k]], states[order[k]], y);
+    samples[t] = y;
+  }
+}
 
 SvfCoefs svf_high_pass(float sample_rate, float freq, float q) noexcept {
   const float k = svf_k(q);
@@ -100,10 +239,18 @@ SvfCoefs svf_low_pass(float sample_rate, float freq, float q) noexcept {
   return svf_core(svf_g(sample_rate, freq), svf_k(q), 0.0f, 0.0f, 1.0f);
 }
 
-SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept {
+SvfBellShape svf_bell_shape(float q, float gain_db) noexcept {
   const float a = shelf_amplitude(gain_db);
-  const float k = 1.0f / (std::fmax(q, min_q) * a);
-  return svf_core(svf_g(sample_rate, freq), k, 1.0f, k * (a * a - 1.0f), 0.0f);
+  const float k = 1.0f / (at_least(q, min_q) * a);
+  return {k, k * (a * a - 1.0f)};
+}
+
+SvfCoefs svf_bell_at(float sample_rate, float freq, SvfBellShape shape) noexcept {
+  return svf_core(svf_g(sample_rate, freq), shape.k, 1.0f, shape.m1, 0.0f);
+}
+
+SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept {
+  return svf_bell_at(sample_rate, freq, svf_bell_shape(q, gain_db));
 }
 
 SvfCoefs svf_all_pass(float sample_rate, float freq, float q) noexcept {

@@ -7,6 +7,9 @@
 // for the SVF, 1e-5 for the biquads), so no design is unstable.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vorlix::dsp {
 
 // State-variable section with trapezoidal integrators. The output is
@@ -33,6 +36,15 @@ struct SvfState {
 [[nodiscard]] SvfCoefs svf_high_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] SvfCoefs svf_low_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] SvfCoefs svf_bell(float sample_rate, float freq, float q, float gain_db) noexcept;
+// svf_bell in two parts, for a bell that moves in frequency only: what its q
+// and gain give, then the design at a frequency. svf_bell_at(sample_rate, freq,
+// svf_bell_shape(q, gain_db)) is svf_bell(sample_rate, freq, q, gain_db).
+struct SvfBellShape {
+  float k = 1.0f;   // damping
+  float m1 = 0.0f;  // band output weight
+};
+[[nodiscard]] SvfBellShape svf_bell_shape(float q, float gain_db) noexcept;
+[[nodiscard]] SvfCoefs svf_bell_at(float sample_rate, float freq, SvfBellShape shape) noexcept;
 [[nodiscard]] SvfCoefs svf_all_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] SvfCoefs svf_high_shelf(float sample_rate, float freq, float q, float gain_db) noexcept;
 
@@ -47,6 +59,20 @@ inline float svf_tick(const SvfCoefs& c, float& ic1, float& ic2, float x) noexce
 }
 
 inline float svf_tick(const SvfCoefs& c, SvfState& s, float x) noexcept { return svf_tick(c, s.ic1, s.ic2, x); }
+
+// A run of samples through sections in series, in place: sample t passes
+// sections coefs[order[0]], coefs[order[1]], ... with the states of the same
+// index. Four sections run at once as a wavefront (lane k runs section 4g + k
+// on sample t - k), each lane doing svf_tick's arithmetic, so the samples and
+// states come out as svf_cascade_by_sample leaves them, bit for bit. The pair
+// form runs two channels through the same sections, each with its states.
+void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order, std::size_t sections,
+                 float* samples, std::size_t n) noexcept;
+void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
+                      std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept;
+// The same, sample by sample, each through every section in turn.
+void svf_cascade_by_sample(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order,
+                           std::size_t sections, float* samples, std::size_t n) noexcept;
 
 // Transposed direct form II section; coefficients already divided by a0.
 struct Biquad {

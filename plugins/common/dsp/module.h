@@ -2,8 +2,11 @@
 // module processor, sample by sample, without a virtual call.
 #pragma once
 
+#include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/dsp/types.h"
 
@@ -24,5 +27,31 @@ concept ModuleProcessor = requires(P p, const P cp, float x, const TrackerEvent&
   { p.reset() } noexcept;
   p.snapshot();
 };
+
+// What the tracker says about one input sample; the chain hands each module
+// the record as old as the audio that reaches it.
+struct TrackRecord {
+  std::array<TrackerEvent, max_events_per_sample> events{};
+  std::uint64_t count = 0;
+  float mono = 0.0f;  // the detector sample, before the tracker's prefilter
+  bool has_note = false;
+  bool sure = false;
+};
+
+// One sample through a module as its owner drives it: the detector sample,
+// the sample's events in order, then the frame.
+template <ModuleProcessor P>
+Frame process_record(P& p, const TrackRecord& record, Frame frame) noexcept {
+  p.observe_input(record.mono);
+  for (std::uint64_t i = 0; i < record.count; ++i) p.on_event(record.events[i]);
+  return p.process(frame, record.has_note, record.sure);
+}
+
+// A run of samples one at a time, frames[i] with records[i], in place: what a
+// module's block path must match bit for bit.
+template <ModuleProcessor P>
+void process_each(P& p, std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = process_record(p, records[i], frames[i]);
+}
 
 }  // namespace vorlix

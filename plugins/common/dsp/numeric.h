@@ -55,4 +55,18 @@ inline float smoothing_coef(float time_ms, float rate_hz) noexcept {
   return 1.0f - std::exp(-1.0f / (time_ms * rate_hz * 0.001f));
 }
 
+// std::fmax(x, floor) and std::fmin(x, ceiling) for a bound that is neither
+// NaN nor zero, without a library call: a NaN x gives the bound, and a tie
+// gives the same bits either way.
+constexpr float at_least(float x, float floor) noexcept { return x > floor ? x : floor; }
+constexpr float at_most(float x, float ceiling) noexcept { return x < ceiling ? x : ceiling; }
+
+// Ring positions without a division (a 64-bit division costs tens of cycles,
+// several times a sample). For a ring of n entries and positions i < n:
+// (i + 1) mod n, and (i + n - k) mod n, the position k places back, for k <= n.
+constexpr std::uint64_t ring_next(std::uint64_t i, std::uint64_t n) noexcept { return i + 1 == n ? 0 : i + 1; }
+constexpr std::uint64_t ring_back(std::uint64_t i, std::uint64_t k, std::uint64_t n) noexcept {
+  return i >= k ? i - k : i + n - k;
+}
+
 }  // namespace vorlix::dsp

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/dsp/simd.h"
+
 namespace vorlix::dsp {
 namespace {
 
@@ -87,6 +89,99 @@ void fir_dot_pair(const OversamplerStage& a, const OversamplerStage& b, std::siz
   yb = sb;
 }
 
+// Longest history a stage's run reads: the outer stages' 31 earlier inputs.
+constexpr std::size_t max_history = outer_half_length;
+
+// out[i] = sum over q < count of taps[first + 2q] * x[i - q], in order of q:
+// an interpolating stage's output at each input, the inserted zeros skipped as
+// fir_dot skips them. x[-count + 1 .. -1] hold the earlier inputs.
+void interpolate_run(const float* taps, std::size_t first, std::size_t count, const float* x, float* out,
+                     std::size_t n) noexcept {
+  // Sixteen outputs per pass: four independent sums per lane keep the adder
+  // busy while each waits on its previous addition.
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Float4 a{}, b{}, c{}, d{};
+    for (std::size_t q = 0; q < count; ++q) {
+      const Float4 t = splat4(taps[first + 2 * q]);
+      const float* in = x + i - q;
+      a += t * load4(in);
+      b += t * load4(in + 4);
+      c += t * load4(in + 8);
+      d += t * load4(in + 12);
+    }
+    store4(out + i, a);
+    store4(out + i + 4, b);
+    store4(out + i + 8, c);
+    store4(out + i + 12, d);
+  }
+  for (; i + 4 <= n; i += 4) {
+    Float4 a{};
+    for (std::size_t q = 0; q < count; ++q) a += splat4(taps[first + 2 * q]) * load4(x + i - q);
+    store4(out + i, a);
+  }
+  for (; i < n; ++i) {
+    float y = 0.0f;
+    for (std::size_t q = 0; q < count; ++q) y += taps[first + 2 * q] * x[i - q];
+    out[i] = y;
+  }
+}
+
+// out[k] = sum over j < taps_n of taps[j] * s[2k - j], in order of j: a
+// decimating stage's output at every second input, with s split into its even
+// (s[2k] = even[k]) and odd (s[2k + 1] = odd[k]) samples so that four
+// consecutive outputs read four consecutive values.
+void decimate_run(const float* taps, std::size_t taps_n, const float* even, const float* odd, float* out,
+                  std::size_t n) noexcept {
+  auto tap_input = [&](std::size_t j, std::size_t k) {
+    return j % 2 == 0 ? even + k - j / 2 : odd + k - (j + 1) / 2;
+  };
+  std::size_t k = 0;
+  for (; k + 16 <= n; k += 16) {
+    Float4 a{}, b{}, c{}, d{};
+    for (std::size_t j = 0; j < taps_n; ++j) {
+      const Float4 t = splat4(taps[j]);
+      const float* in = tap_input(j, k);
+      a += t * load4(in);
+      b += t * load4(in + 4);
+      c += t * load4(in + 8);
+      d += t * load4(in + 12);
+    }
+    store4(out + k, a);
+    store4(out + k + 4, b);
+    store4(out + k + 8, c);
+    store4(out + k + 12, d);
+  }
+  for (; k + 4 <= n; k += 4) {
+    Float4 a{};
+    for (std::size_t j = 0; j < taps_n; ++j) a += splat4(taps[j]) * load4(tap_input(j, k));
+    store4(out + k, a);
+  }
+  for (; k < n; ++k) {
+    float y = 0.0f;
+    for (std::size_t j = 0; j < taps_n; ++j) y += taps[j] * *tap_input(j, k);
+    out[k] = y;
+  }
+}
+
+// The stage's input pushed `ago` + 1 pushes before now.
+float pushed(const OversamplerStage& stage, std::size_t ago) noexcept { return stage.history[stage.newest + ago]; }
+
+// Leaves the stage as pushing values[0 .. count) would, each followed by a
+// zero when interleaved is set. Only the pushes that stay in the history are
+// stored; the ones before them only move the position on.
+void push_run(OversamplerStage& stage, const float* values, std::size_t count, bool interleaved) noexcept {
+  const std::uint64_t n = stage.taps.size();
+  const std::size_t per_value = interleaved ? 2 : 1;
+  const std::size_t kept = std::min<std::size_t>(count, (n + per_value - 1) / per_value);
+  const std::uint64_t skipped = (count - kept) * per_value % n;
+  stage.newest = (stage.newest + n - skipped) % n;
+  for (std::size_t i = count - kept; i < count; ++i) {
+    fir_store(stage, values[i]);
+    if (interleaved) fir_store(stage, 0.0f);
+  }
+}
+
 }  // namespace
 
 std::vector<float> design_halfband_fir(std::uint32_t c) {
@@ -156,6 +251,77 @@ float Oversampler::downsample(const std::array<float, 4>& s) noexcept {
   const float y = fir_push(down2, d0);
   fir_store(down2, d1);
   return y;
+}
+
+void Oversampler::upsample_span(const float* x, std::size_t n, float* w) noexcept {
+  // Stage 1 over the inputs, with the 31 before them from its history (every
+  // second push is an inserted zero, so input k ago sits 2k - 1 pushes back).
+  std::array<float, max_history + oversampler_max_span> in1;
+  float* x1 = in1.data() + outer_half_length;
+  for (std::size_t k = 1; k <= outer_half_length; ++k) x1[-static_cast<std::ptrdiff_t>(k)] = pushed(up1, 2 * k - 1);
+  std::copy_n(x, n, x1);
+  std::array<float, oversampler_max_span> y0, y1;
+  interpolate_run(up1.taps.data(), 0, outer_half_length + 1, x1, y0.data(), n);
+  interpolate_run(up1.taps.data(), 1, outer_half_length, x1, y1.data(), n);
+
+  // Stage 2 over stage 1's outputs in time order.
+  std::array<float, max_history + 2 * oversampler_max_span> in2;
+  float* x2 = in2.data() + inner_half_length;
+  for (std::size_t k = 1; k <= inner_half_length; ++k) x2[-static_cast<std::ptrdiff_t>(k)] = pushed(up2, 2 * k - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    x2[2 * i] = y0[i];
+    x2[2 * i + 1] = y1[i];
+  }
+  std::array<float, 2 * oversampler_max_span> z_even, z_odd;
+  interpolate_run(up2.taps.data(), 0, inner_half_length + 1, x2, z_even.data(), 2 * n);
+  interpolate_run(up2.taps.data(), 1, inner_half_length, x2, z_odd.data(), 2 * n);
+
+  // The high-rate stream, two samples late behind the carry.
+  w[0] = carry[0];
+  w[1] = carry[1];
+  for (std::size_t m = 0; m + 1 < 2 * n; ++m) {
+    w[2 * m + 2] = z_even[m];
+    w[2 * m + 3] = z_odd[m];
+  }
+  carry = {z_even[2 * n - 1], z_odd[2 * n - 1]};
+
+  push_run(up1, x, n, true);
+  push_run(up2, x2, 2 * n, true);
+}
+
+void Oversampler::downsample_span(const float* s, std::size_t n, float* y) noexcept {
+  // Stage 3 over the high-rate samples, split into even and odd ones, with
+  // the 22 before them from its history.
+  std::array<float, max_history + 2 * oversampler_max_span> even3, odd3;
+  float* e3 = even3.data() + inner_half_length;
+  float* o3 = odd3.data() + inner_half_length;
+  for (std::size_t q = 1; q <= inner_half_length; ++q) {
+    e3[-static_cast<std::ptrdiff_t>(q)] = pushed(down1, 2 * q - 1);
+    o3[-static_cast<std::ptrdiff_t>(q)] = pushed(down1, 2 * q - 2);
+  }
+  for (std::size_t k = 0; k < 2 * n; ++k) {
+    e3[k] = s[2 * k];
+    o3[k] = s[2 * k + 1];
+  }
+  std::array<float, 2 * oversampler_max_span> d;
+  decimate_run(down1.taps.data(), down1.taps.size(), e3, o3, d.data(), 2 * n);
+
+  // Stage 4 over stage 3's outputs.
+  std::array<float, max_history + oversampler_max_span> even4, odd4;
+  float* e4 = even4.data() + outer_half_length;
+  float* o4 = odd4.data() + outer_half_length;
+  for (std::size_t q = 1; q <= outer_half_length; ++q) {
+    e4[-static_cast<std::ptrdiff_t>(q)] = pushed(down2, 2 * q - 1);
+    o4[-static_cast<std::ptrdiff_t>(q)] = pushed(down2, 2 * q - 2);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    e4[i] = d[2 * i];
+    o4[i] = d[2 * i + 1];
+  }
+  decimate_run(down2.taps.data(), down2.taps.size(), e4, o4, y, n);
+
+  push_run(down1, s, 4 * n, false);
+  push_run(down2, d.data(), 2 * n, false);
 }
 
 std::array<std::array<float, 4>, 2> upsample_pair(Oversampler& a, Oversampler& b, float xa, float xb) noexcept {

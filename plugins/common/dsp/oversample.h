@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +40,17 @@ struct Oversampler {
   [[nodiscard]] std::array<float, 4> upsample(float x) noexcept;
   // Four high-rate samples to one output sample.
   [[nodiscard]] float downsample(const std::array<float, 4>& s) noexcept;
+
+  // Runs of up to oversampler_max_span samples: n input samples to 4n high-rate
+  // samples, and 4n high-rate samples to n outputs. Each FIR output is the same
+  // dot product as upsample and downsample take, in the same order, with four
+  // consecutive outputs side by side, so samples and state come out as n calls
+  // of upsample (or downsample) leave them, bit for bit.
+  void upsample_span(const float* x, std::size_t n, float* w) noexcept;
+  void downsample_span(const float* s, std::size_t n, float* y) noexcept;
 };
+
+inline constexpr std::size_t oversampler_max_span = 64;
 
 // Two channels' oversamplers run side by side: the same samples as upsample
 // and downsample on each, to the bit, in about the time of one. Both must

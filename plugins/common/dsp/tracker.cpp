@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "common/dsp/numeric.h"
+#include "common/dsp/simd.h"
 
 namespace vorlix::dsp {
 namespace {
@@ -129,7 +130,7 @@ class Machine {
     if (t_.decimation_counter >= t_.decimation) {
       t_.decimation_counter = 0;
       t_.analysis_ring[t_.ring_write] = y;
-      t_.ring_write = (t_.ring_write + 1) % t_.analysis_ring.size();
+      t_.ring_write = ring_next(t_.ring_write, t_.analysis_ring.size());
       t_.hop_counter += 1;
       if (t_.hop_counter >= t_.hop) {
         t_.hop_counter = 0;
@@ -146,7 +147,7 @@ class Machine {
   void gate(float y) noexcept {
     const float magnitude = std::fabs(y);
     t_.envelope = magnitude > t_.envelope ? magnitude : t_.envelope * t_.release_coef;
-    const float level_db = 20.0f * std::log10(std::fmax(t_.envelope, envelope_floor));
+    const float level_db = 20.0f * std::log10(at_least(t_.envelope, envelope_floor));
     if (level_db > t_.threshold_db) {
       t_.gate_hold = saturate_cast<std::uint64_t>(t_.sample_rate * gate_hold_ms * 0.001f);
       if (!t_.gate_open) {
@@ -394,6 +395,59 @@ EstimatorScratch EstimatorScratch::create(std::size_t max_lag) {
   return scratch;
 }
 
+namespace {
+
+float lag_difference(const float* x, std::size_t n, std::size_t tau) noexcept {
+  float sum = 0.0f;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float delta = x[k] - x[k + tau];
+    sum += delta * delta;
+  }
+  return sum;
+}
+
+}  // namespace
+
+void difference_function_by_lag(const float* x, std::size_t n, std::span<float> d) noexcept {
+  for (std::size_t tau = 1; tau < d.size(); ++tau) d[tau] = lag_difference(x, n, tau);
+}
+
+void difference_function(const float* x, std::size_t n, std::span<float> d) noexcept {
+  // Sixteen lags per pass over the window: four independent sums per lane
+  // group keep the adder busy while each sum waits on its previous addition.
+  constexpr std::size_t lanes = 4;
+  constexpr std::size_t group = 4 * lanes;
+  std::size_t tau = 1;
+  for (; tau + group <= d.size(); tau += group) {
+    Float4 s0{}, s1{}, s2{}, s3{};
+    for (std::size_t k = 0; k < n; ++k) {
+      const Float4 xk = splat4(x[k]);
+      const float* y = x + k + tau;
+      const Float4 e0 = xk - load4(y);
+      const Float4 e1 = xk - load4(y + lanes);
+      const Float4 e2 = xk - load4(y + 2 * lanes);
+      const Float4 e3 = xk - load4(y + 3 * lanes);
+      s0 += e0 * e0;
+      s1 += e1 * e1;
+      s2 += e2 * e2;
+      s3 += e3 * e3;
+    }
+    store4(&d[tau], s0);
+    store4(&d[tau + lanes], s1);
+    store4(&d[tau + 2 * lanes], s2);
+    store4(&d[tau + 3 * lanes], s3);
+  }
+  for (; tau + lanes <= d.size(); tau += lanes) {
+    Float4 sum{};
+    for (std::size_t k = 0; k < n; ++k) {
+      const Float4 e = splat4(x[k]) - load4(x + k + tau);
+      sum += e * e;
+    }
+    store4(&d[tau], sum);
+  }
+  for (; tau < d.size(); ++tau) d[tau] = lag_difference(x, n, tau);
+}
+
 PitchEstimate estimate_pitch(std::span<const float> samples, float analysis_rate, float min_hz, float max_hz,
                              EstimatorScratch& scratch) noexcept {
   std::vector<float>& diff = scratch.differences;
@@ -413,13 +467,10 @@ PitchEstimate estimate_pitch(std::span<const float> samples, float analysis_rate
 
   // Difference function with cumulative-mean normalisation.
   diff[0] = 1.0f;
+  difference_function(x, n, std::span(diff).first(maxlag + 2));
   float running = 0.0f;
   for (std::size_t tau = 1; tau <= maxlag + 1; ++tau) {
-    float d = 0.0f;
-    for (std::size_t k = 0; k < n; ++k) {
-      const float delta = x[k] - x[k + tau];
-      d += delta * delta;
-    }
+    const float d = diff[tau];
     running += d;
     diff[tau] = running > 0.0f ? d * static_cast<float>(tau) / running : 1.0f;
   }
@@ -571,7 +622,9 @@ void Tracker::queue_note_off(std::uint8_t midi_note) noexcept {
 
 Detection Tracker::detect() noexcept {
   const std::size_t len = analysis_ring.size();
-  for (std::size_t j = 0; j < len; ++j) window[j] = analysis_ring[(ring_write + j) % len];
+  // The ring oldest first: from the write position to its end, then its start.
+  const auto oldest = analysis_ring.begin() + static_cast<std::ptrdiff_t>(ring_write);
+  std::copy(analysis_ring.begin(), oldest, std::copy(oldest, analysis_ring.end(), window.begin()));
 
   // Silence is judged on the oldest hop: the audio about to leave the lookahead.
   const std::size_t m = std::min<std::uint64_t>(len, hop);

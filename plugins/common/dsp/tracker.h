@@ -78,6 +78,15 @@ struct Detection {
 [[nodiscard]] PitchEstimate estimate_pitch(std::span<const float> samples, float analysis_rate, float min_hz,
                                            float max_hz, EstimatorScratch& scratch) noexcept;
 
+// The difference function of the pitch search: d[tau] = sum over k < n of
+// (x[k] - x[k + tau])^2 for every tau from 1 to d.size() - 1, each sum taken in
+// order of k in single precision; d[0] is left alone. x holds at least
+// n + d.size() - 1 samples. Four lags run side by side, each lane with its
+// own sum, so the results are those of difference_function_by_lag to the bit.
+void difference_function(const float* x, std::size_t n, std::span<float> d) noexcept;
+// The same, one lag after the other.
+void difference_function_by_lag(const float* x, std::size_t n, std::span<float> d) noexcept;
+
 // Key lock: the scale degree (counted from root mod 12) nearest to note; on a
 // tie the lower one. Off returns the note unchanged.
 [[nodiscard]] float snap_to_scale(Scale scale, std::uint8_t root, float note) noexcept;

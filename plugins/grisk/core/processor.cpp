@@ -2,6 +2,7 @@
 #include "grisk/core/processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "common/dsp/errors.h"
@@ -210,7 +211,8 @@ Frame GriskProcessor::process(Frame in, bool /*has_note*/, bool sure_flag) noexc
 }
 
 template <Curve C>
-Frame GriskProcessor::process_with(Frame in) noexcept {
+float GriskProcessor::drive_sample(const std::array<float, 2>& input, std::array<float, 2>& dry,
+                                   std::array<float, 2>& driven, float& offset) noexcept {
   // Fundamental and tracked filters.
   const bool jump = retrigger || (f0 == 0.0f && target_f0 > 0.0f);
   retrigger = false;
@@ -227,7 +229,7 @@ Frame GriskProcessor::process_with(Frame in) noexcept {
   }
 
   // Normalise toward the target level; below the floor the gain holds.
-  const float level_db = 10.0f * std::log10(std::fmax(detector_hold, detector_floor_ms));
+  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_floor_ms));
   const float normalize_target =
       level_db > normalize_floor_db
           ? std::clamp((normalize_target_db - level_db) * settings.normalize * percent, normalize_min_db,
@@ -243,13 +245,16 @@ Frame GriskProcessor::process_with(Frame in) noexcept {
   off_amount.step(targets_.off_amount);
 
   const float bias = bias_amount.value;
-  const float offset = apply_curve<C>(bias);
+  // The bias rests at its target most of the time; the curve's value at it is
+  // worked out again only when it moves.
+  const auto bias_bits = std::bit_cast<std::uint32_t>(bias);
+  if (offset_cache_.curve != C || offset_cache_.bias_bits != bias_bits) {
+    offset_cache_ = {C, bias_bits, apply_curve<C>(bias)};
+  }
+  offset = offset_cache_.offset;
   const float gain = n * drive_gain.value;
 
   const std::uint64_t dry_read = (dry_write + grisk_dry_ring_length - grisk_latency) % grisk_dry_ring_length;
-  std::array<float, 2> input{in.left, in.right};
-  std::array<float, 2> dry{0.0f, 0.0f};
-  std::array<float, 2> driven{0.0f, 0.0f};
   for (std::uint64_t c = 0; c < channels; ++c) {
     GriskChannel& ch = channel_state[c];
     const float x = input[c];
@@ -258,6 +263,57 @@ Frame GriskProcessor::process_with(Frame in) noexcept {
     const float y = dsp::svf_tick(high_pass, ch.high_pass_state, x);
     driven[c] = dsp::svf_tick(bell, ch.bell_state, y) * gain;
   }
+  dry_write = (dry_write + 1) % grisk_dry_ring_length;
+  return bias;
+}
+
+Frame GriskProcessor::finish_sample(const std::array<float, 2>& dry, const std::array<float, 2>& shaped,
+                                    const SampleControl& control) noexcept {
+  std::array<float, 2> wet{0.0f, 0.0f};
+  for (std::uint64_t c = 0; c < channels; ++c) {
+    GriskChannel& ch = channel_state[c];
+    const float v = dsp::svf_tick(control.low_pass, ch.low_pass_state, shaped[c]);
+    const float blocked = v - ch.dc_in + dc_coef * ch.dc_out;
+    ch.dc_in = v;
+    ch.dc_out = blocked;
+    wet[c] = blocked;
+  }
+
+  const bool stereo = channels == 2;
+  const float dry_m = stereo ? (dry[0] + dry[1]) * 0.5f : dry[0];
+  const float wet_m = stereo ? (wet[0] + wet[1]) * 0.5f : wet[0];
+
+  // Auto gain: match the wet level to the dry level.
+  level_in_ms += (dry_m * dry_m - level_in_ms) * level_coef;
+  level_out_ms += (wet_m * wet_m - level_out_ms) * level_coef;
+  float auto_target = 0.0f;
+  if (settings.auto_gain) {
+    auto_target = level_in_ms > level_in_floor_ms && level_out_ms > level_out_floor_ms
+                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
+                                   auto_gain_max_db)
+                      : auto_gain_db.value;
+  }
+  auto_gain_db.step(auto_target);
+  const float a = dsp::db_to_gain(auto_gain_db.value);
+
+  const float m = control.mix;
+  const float g = control.output;
+  const float k = control.off;
+  Frame out;
+  out.left = k * dry[0] + (1.0f - k) * g * ((1.0f - m) * dry[0] + m * wet[0] * a);
+  if (stereo) out.right = k * dry[1] + (1.0f - k) * g * ((1.0f - m) * dry[1] + m * wet[1] * a);
+
+  input_meter.update(dry_m, control.meter_f0);
+  output_meter.update(stereo ? (out.left + out.right) * 0.5f : out.left, control.meter_f0);
+  return out;
+}
+
+template <Curve C>
+Frame GriskProcessor::process_with(Frame in) noexcept {
+  std::array<float, 2> dry{0.0f, 0.0f};
+  std::array<float, 2> driven{0.0f, 0.0f};
+  float offset = 0.0f;
+  const float bias = drive_sample<C>({in.left, in.right}, dry, driven, offset);
 
   float peak = shaper_peak;
   auto shape = [&](std::array<float, 4>& w) {
@@ -280,47 +336,77 @@ Frame GriskProcessor::process_with(Frame in) noexcept {
     shape(w);
     shaped[0] = channel_state[0].oversampler.downsample(w);
   }
+  shaper_peak = peak;
 
-  std::array<float, 2> wet{0.0f, 0.0f};
-  for (std::uint64_t c = 0; c < channels; ++c) {
-    GriskChannel& ch = channel_state[c];
-    const float v = dsp::svf_tick(low_pass, ch.low_pass_state, shaped[c]);
-    const float blocked = v - ch.dc_in + dc_coef * ch.dc_out;
-    ch.dc_in = v;
-    ch.dc_out = blocked;
-    wet[c] = blocked;
+  const SampleControl control{bias, offset, mix_amount.value, output_gain.value, off_amount.value,
+                              sure ? f0 : 0.0f, low_pass};
+  return finish_sample(dry, shaped, control);
+}
+
+template <Curve C>
+void GriskProcessor::run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  const std::size_t n = frames.size();
+  // Up to the curve, sample by sample.
+  for (std::size_t i = 0; i < n; ++i) {
+    const TrackRecord& record = records[i];
+    observe_input(record.mono);
+    for (std::uint64_t e = 0; e < record.count; ++e) on_event(record.events[e]);
+    sure = record.sure;
+    std::array<float, 2> dry{0.0f, 0.0f};
+    std::array<float, 2> driven{0.0f, 0.0f};
+    SampleControl& control = block_control_[i];
+    control.bias = drive_sample<C>({frames[i].left, frames[i].right}, dry, driven, control.offset);
+    control.mix = mix_amount.value;
+    control.output = output_gain.value;
+    control.off = off_amount.value;
+    control.meter_f0 = sure ? f0 : 0.0f;
+    control.low_pass = low_pass;
+    for (std::size_t c = 0; c < 2; ++c) {
+      block_dry_[c][i] = dry[c];
+      block_driven_[c][i] = driven[c];
+    }
+  }
+
+  // Up, through the curve and down, over the whole stretch.
+  for (std::uint64_t c = 0; c < channels; ++c)
+    channel_state[c].oversampler.upsample_span(block_driven_[c].data(), n, block_high_[c].data());
+  float peak = shaper_peak;
+  for (std::size_t i = 0; i < n; ++i) {
+    const SampleControl& control = block_control_[i];
+    for (std::uint64_t c = 0; c < channels; ++c) {
+      for (std::size_t q = 4 * i; q < 4 * i + 4; ++q) {
+        float& wi = block_high_[c][q];
+        // std::fmax(peak, |w|) without its library call: the peak is never
+        // NaN and a NaN |w| compares false, so it leaves the peak as it is.
+        const float magnitude = std::fabs(wi);
+        peak = magnitude > peak ? magnitude : peak;
+        wi = apply_curve<C>(wi + control.bias) - control.offset;
+      }
+    }
   }
   shaper_peak = peak;
-  dry_write = (dry_write + 1) % grisk_dry_ring_length;
+  for (std::uint64_t c = 0; c < channels; ++c)
+    channel_state[c].oversampler.downsample_span(block_high_[c].data(), n, block_driven_[c].data());
 
-  const bool stereo = channels == 2;
-  const float dry_m = stereo ? (dry[0] + dry[1]) * 0.5f : dry[0];
-  const float wet_m = stereo ? (wet[0] + wet[1]) * 0.5f : wet[0];
-
-  // Auto gain: match the wet level to the dry level.
-  level_in_ms += (dry_m * dry_m - level_in_ms) * level_coef;
-  level_out_ms += (wet_m * wet_m - level_out_ms) * level_coef;
-  float auto_target = 0.0f;
-  if (settings.auto_gain) {
-    auto_target = level_in_ms > level_in_floor_ms && level_out_ms > level_out_floor_ms
-                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
-                                   auto_gain_max_db)
-                      : auto_gain_db.value;
+  // After the curve, sample by sample.
+  for (std::size_t i = 0; i < n; ++i) {
+    frames[i] = finish_sample({block_dry_[0][i], block_dry_[1][i]}, {block_driven_[0][i], block_driven_[1][i]},
+                              block_control_[i]);
   }
-  auto_gain_db.step(auto_target);
-  const float a = dsp::db_to_gain(auto_gain_db.value);
+}
 
-  const float m = mix_amount.value;
-  const float g = output_gain.value;
-  const float k = off_amount.value;
-  Frame out;
-  out.left = k * dry[0] + (1.0f - k) * g * ((1.0f - m) * dry[0] + m * wet[0] * a);
-  if (stereo) out.right = k * dry[1] + (1.0f - k) * g * ((1.0f - m) * dry[1] + m * wet[1] * a);
-
-  const float f_meter = sure ? f0 : 0.0f;
-  input_meter.update(dry_m, f_meter);
-  output_meter.update(stereo ? (out.left + out.right) * 0.5f : out.left, f_meter);
-  return out;
+void GriskProcessor::process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  for (std::size_t first = 0; first < frames.size(); first += block_frames) {
+    const std::size_t n = std::min(block_frames, frames.size() - first);
+    const std::span<Frame> f = frames.subspan(first, n);
+    const std::span<const TrackRecord> r = records.subspan(first, n);
+    switch (settings.curve) {
+      case Curve::Soft: run_block<Curve::Soft>(f, r); break;
+      case Curve::Hard: run_block<Curve::Hard>(f, r); break;
+      case Curve::Fold: run_block<Curve::Fold>(f, r); break;
+      default: run_block<Curve::Tube>(f, r); break;
+    }
+  }
 }
 
 }  // namespace vorlix

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "common/dsp/filters.h"
 #include "common/dsp/meter.h"
@@ -115,6 +116,9 @@ struct GriskProcessor final {
   // has_note is not read. With one channel the right input is ignored and the
   // right output is 0.
   [[nodiscard]] Frame process(Frame in, bool has_note, bool sure) noexcept;
+  // frames[i] with records[i], in place: the same as process_record on each
+  // in turn, bit for bit, with the oversampler run over the whole stretch.
+  void process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
 
  private:
   // Smoother targets derived from the settings when they are accepted.
@@ -126,12 +130,48 @@ struct GriskProcessor final {
     float off_amount = 0.0f;
   };
 
+  // What one sample's shaping and output read, kept for the block path.
+  struct SampleControl {
+    float bias = 0.0f;
+    float offset = 0.0f;
+    float mix = 1.0f;
+    float output = 1.0f;
+    float off = 0.0f;
+    float meter_f0 = 0.0f;
+    dsp::SvfCoefs low_pass = dsp::svf_identity;
+  };
+  static constexpr std::size_t block_frames = dsp::oversampler_max_span;
+
   GriskProcessor(float rate, std::uint64_t channel_count);
   void update_filters() noexcept;
   template <Curve C>
   Frame process_with(Frame in) noexcept;
+  // One sample up to the curve: the fundamental and filters, the smoothers,
+  // the dry ring, the sections before the curve and the drive. Fills the dry
+  // and driven samples and the curve's offset; returns the bias.
+  template <Curve C>
+  float drive_sample(const std::array<float, 2>& input, std::array<float, 2>& dry, std::array<float, 2>& driven,
+                     float& offset) noexcept;
+  // One sample after the curve: the low-pass, the DC blocker, the auto gain,
+  // the mix and the meters.
+  Frame finish_sample(const std::array<float, 2>& dry, const std::array<float, 2>& shaped,
+                      const SampleControl& control) noexcept;
+  template <Curve C>
+  void run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
+
+  // The curve's value at the last bias it was asked for.
+  struct OffsetCache {
+    Curve curve = Curve::Soft;
+    std::uint32_t bias_bits = 0;  // +0
+    float offset = 0.0f;          // every curve gives +0 at +0
+  };
 
   Targets targets_;
+  OffsetCache offset_cache_;
+  std::array<SampleControl, block_frames> block_control_{};
+  std::array<std::array<float, block_frames>, 2> block_dry_{};
+  std::array<std::array<float, block_frames>, 2> block_driven_{};  // then the shaped and decimated samples
+  std::array<std::array<float, 4 * block_frames>, 2> block_high_{};
 };
 
 static_assert(ModuleProcessor<GriskProcessor>);

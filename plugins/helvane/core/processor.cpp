@@ -126,10 +126,16 @@ void HelvaneProcessor::on_event(const TrackerEvent& event) noexcept {
   }
 }
 
-void HelvaneProcessor::update_bands(bool jump) noexcept {
+template <class BeforeChange>
+void HelvaneProcessor::update_bands(bool jump, BeforeChange&& before_change) noexcept {
   const bool has_f0 = f0 > 0.0f;
   const float max_freq_hz = helvane_max_band_ratio * sample_rate;
   const float width_fraction = settings.width * 0.01f;
+  bool changed = false;
+  auto change = [&] {
+    if (!changed) before_change();
+    changed = true;
+  };
   std::size_t count = 0;
   for (std::size_t j = 0; j < helvane_band_count; ++j) {
     const float t = unsure ? 0.0f : targets_[j];
@@ -140,26 +146,57 @@ void HelvaneProcessor::update_bands(bool jump) noexcept {
     const float m = helvane_band_multiple(j);
     const float freq_hz = f0 * m;
     if (has_f0 && max_freq_hz > freq_hz) {
+      const bool runs = g != 0.0f;  // a NaN gain counts as not 0
+      if (runs != active[j]) change();
       if (!active[j]) {
         band_states[0][j] = {};
         band_states[1][j] = {};
       }
-      active[j] = g != 0.0f;  // a NaN gain counts as not 0
-      if (active[j]) {
+      active[j] = runs;
+      if (runs) {
         const float q = m / width_fraction;
         Design& d = designs_[j];
-        if (d.freq_hz != freq_hz || d.q != q || d.gain_db != g) {
-          bands[j] = dsp::svf_bell(sample_rate, freq_hz, q, g);
-          d = {freq_hz, q, g};
+        const bool new_shape = d.q != q || d.gain_db != g;
+        if (new_shape || d.freq_hz != freq_hz) {
+          change();
+          if (new_shape) d.shape = dsp::svf_bell_shape(q, g);
+          bands[j] = dsp::svf_bell_at(sample_rate, freq_hz, d.shape);
+          d.freq_hz = freq_hz;
+          d.q = q;
+          d.gain_db = g;
         }
         active_list_[count++] = static_cast<std::uint8_t>(j);
       }
     } else {
+      if (active[j]) change();
       active[j] = false;
     }
   }
   active_count_ = count;
   update_countdown = helvane_update_interval - 1;
+}
+
+template <class BeforeChange>
+void HelvaneProcessor::advance(bool has_note, bool is_sure, BeforeChange&& before_change) noexcept {
+  sure = is_sure;
+  if (has_note) unsure = !is_sure;
+
+  const bool was_retriggered = std::exchange(retrigger, false);
+  if (was_retriggered || (f0 == 0.0f && target_f0 > 0.0f)) {
+    const bool jump = f0 == 0.0f;
+    f0 = target_f0;
+    update_bands(jump, before_change);
+  } else {
+    f0 = f0 + (target_f0 - f0) * glide_coef;
+    if (update_countdown > 0)
+      --update_countdown;
+    else
+      update_bands(false, before_change);
+  }
+
+  mix_smoothed = smooth_step(mix_smoothed, mix_target_, mix_coef);
+  output_smoothed = smooth_step(output_smoothed, output_target_, mix_coef);
+  off_smoothed = smooth_step(off_smoothed, off_target_, mix_coef);
 }
 
 template <bool Stereo>
@@ -192,27 +229,69 @@ Frame HelvaneProcessor::run(Frame frame) noexcept {
 }
 
 Frame HelvaneProcessor::process(Frame frame, bool has_note, bool is_sure) noexcept {
-  sure = is_sure;
-  if (has_note) unsure = !is_sure;
-
-  const bool was_retriggered = std::exchange(retrigger, false);
-  if (was_retriggered || (f0 == 0.0f && target_f0 > 0.0f)) {
-    const bool jump = f0 == 0.0f;
-    f0 = target_f0;
-    update_bands(jump);
-  } else {
-    f0 = f0 + (target_f0 - f0) * glide_coef;
-    if (update_countdown > 0)
-      --update_countdown;
-    else
-      update_bands(false);
-  }
-
-  mix_smoothed = smooth_step(mix_smoothed, mix_target_, mix_coef);
-  output_smoothed = smooth_step(output_smoothed, output_target_, mix_coef);
-  off_smoothed = smooth_step(off_smoothed, off_target_, mix_coef);
-
+  advance(has_note, is_sure, [] {});
   return channels == 2 ? run<true>(frame) : run<false>(frame);
+}
+
+template <bool Stereo>
+void HelvaneProcessor::cascade(std::span<const Frame> frames, std::size_t first, std::size_t last) noexcept {
+  float* y_l = cascade_[0].data() + first;
+  float* y_r = cascade_[1].data() + first;
+  const std::size_t n = last - first;
+  for (std::size_t t = 0; t < n; ++t) {
+    y_l[t] = frames[first + t].left;
+    if constexpr (Stereo) y_r[t] = frames[first + t].right;
+  }
+  if constexpr (Stereo) {
+    dsp::svf_cascade_pair(bands.data(), band_states[0].data(), band_states[1].data(), active_list_.data(),
+                          active_count_, y_l, y_r, n);
+  } else {
+    dsp::svf_cascade(bands.data(), band_states[0].data(), active_list_.data(), active_count_, y_l, n);
+  }
+}
+
+template <bool Stereo>
+void HelvaneProcessor::run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  // The control runs sample by sample; the cascade catches up whenever a band
+  // update is about to change a section, and once at the end.
+  const std::size_t n = frames.size();
+  std::size_t pending = 0;  // first sample the cascade has not run
+  for (std::size_t i = 0; i < n; ++i) {
+    const TrackRecord& record = records[i];
+    for (std::uint64_t e = 0; e < record.count; ++e) on_event(record.events[e]);
+    advance(record.has_note, record.sure, [&] {
+      cascade<Stereo>(frames, pending, i);
+      pending = i;
+    });
+    block_mix_[i] = {mix_smoothed, output_smoothed, off_smoothed, sure ? f0 : 0.0f};
+  }
+  cascade<Stereo>(frames, pending, n);
+
+  // Mix and meters as run does them, sample by sample.
+  for (std::size_t i = 0; i < n; ++i) {
+    const SampleMix& g = block_mix_[i];
+    const float x_l = frames[i].left;
+    const float x_r = Stereo ? frames[i].right : 0.0f;
+    const float wet = (1.0f - g.off) * g.output;
+    Frame out;
+    out.left = g.off * x_l + wet * ((1.0f - g.mix) * x_l + g.mix * cascade_[0][i]);
+    if constexpr (Stereo) out.right = g.off * x_r + wet * ((1.0f - g.mix) * x_r + g.mix * cascade_[1][i]);
+    const float mono_in = Stereo ? (x_l + x_r) * 0.5f : x_l;
+    const float mono_out = Stereo ? (out.left + out.right) * 0.5f : out.left;
+    input_meter.update(mono_in, g.meter_f0);
+    output_meter.update(mono_out, g.meter_f0);
+    frames[i] = out;
+  }
+}
+
+void HelvaneProcessor::process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  for (std::size_t first = 0; first < frames.size(); first += helvane_block_frames) {
+    const std::size_t n = std::min(helvane_block_frames, frames.size() - first);
+    if (channels == 2)
+      run_block<true>(frames.subspan(first, n), records.subspan(first, n));
+    else
+      run_block<false>(frames.subspan(first, n), records.subspan(first, n));
+  }
 }
 
 }  // namespace vorlix

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "common/dsp/filters.h"
 #include "common/dsp/meter.h"
@@ -27,6 +28,8 @@ inline constexpr float helvane_band_gain_ms = 20.0f;
 inline constexpr float helvane_mix_ms = 10.0f;
 // Sections at or above this fraction of the sample rate are switched off.
 inline constexpr float helvane_max_band_ratio = 0.45f;
+// Samples per pass of the block path.
+inline constexpr std::size_t helvane_block_frames = 64;
 
 // Multiple of the fundamental band j sits on: harmonic j + 1 for the first 32
 // bands, then 1.5, 2.5, ... for the bands between harmonics.
@@ -69,6 +72,10 @@ class HelvaneProcessor final {
   void observe_input(float) noexcept {}
   void on_event(const TrackerEvent& event) noexcept;
   Frame process(Frame frame, bool has_note, bool sure) noexcept;
+  // frames[i] with records[i], in place: the same as process_record on each in
+  // turn, bit for bit. Between two band updates that change a section the
+  // cascade runs over the whole run, four sections at once.
+  void process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
 
   dsp::HarmonicMeter input_meter;
   dsp::HarmonicMeter output_meter;
@@ -96,10 +103,13 @@ class HelvaneProcessor final {
  private:
   // What one bell was last designed from; a band whose design inputs are
   // unchanged keeps its coefficients, which a redesign would reproduce exactly.
+  // A glide moves the frequency only, so the part of the design that q and
+  // the gain give is kept as well.
   struct Design {
     float freq_hz = -1.0f;
     float q = 0.0f;
     float gain_db = 0.0f;
+    dsp::SvfBellShape shape{};
   };
 
   HelvaneProcessor() = default;
@@ -110,14 +120,35 @@ class HelvaneProcessor final {
     return identity;
   }
 
-  void update_bands(bool jump) noexcept;
+  // What one sample's mix and meters read, kept for the block path.
+  struct SampleMix {
+    float mix = 1.0f;
+    float output = 1.0f;
+    float off = 0.0f;
+    float meter_f0 = 0.0f;
+  };
+
+  // The per-sample control: flags, glide, band update, smoothing.
+  // before_change runs once, before an update first changes what the
+  // cascade does (a section's coefficients or whether it runs).
+  template <class BeforeChange>
+  void advance(bool has_note, bool is_sure, BeforeChange&& before_change) noexcept;
+  template <class BeforeChange>
+  void update_bands(bool jump, BeforeChange&& before_change) noexcept;
   template <bool Stereo>
   Frame run(Frame frame) noexcept;
+  template <bool Stereo>
+  void run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
+  // The active sections over frames [first, last), into cascade_.
+  template <bool Stereo>
+  void cascade(std::span<const Frame> frames, std::size_t first, std::size_t last) noexcept;
 
   std::array<float, helvane_band_count> targets_{};  // dB, band targets while the pitch is sure
   std::array<Design, helvane_band_count> designs_{};
   std::array<std::uint8_t, helvane_band_count> active_list_{};  // active bands in ascending order
   std::size_t active_count_ = 0;
+  std::array<std::array<float, helvane_block_frames>, 2> cascade_{};  // cascade outputs per channel
+  std::array<SampleMix, helvane_block_frames> block_mix_{};
   float mix_target_ = 1.0f;
   float output_target_ = 1.0f;
   float off_target_ = 0.0f;

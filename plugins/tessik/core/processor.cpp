@@ -72,6 +72,8 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
   p.control_ring.assign(p.delay_len + 2, TessikControl{});
   p.audio_ring.assign(2 * p.delay_len + 4, Frame{});
   p.settings = TessikSettings::defaults();
+  p.output_gain_ = gain_of_db(p.settings.output);
+  p.grit_gain_ = gain_of_db(p.settings.grit);
   if (Status s = p.settings.validate(); !s) return Error{s.error()};
   p.channels = channels;
   p.sample_rate = sample_rate;
@@ -84,6 +86,9 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
 Status TessikProcessor::set_settings(const TessikSettings& s) noexcept {
   if (Status status = s.validate(); !status) return status;
   settings = s;
+  output_gain_ = gain_of_db(settings.output);
+  grit_gain_ = gain_of_db(settings.grit);
+  cycle_values_.valid = false;
   if (first_settings) {
     mix_now = settings.mix / 100.0f;
     gain_now = gain_of_db(settings.output);
@@ -155,7 +160,7 @@ void TessikProcessor::on_event(const TrackerEvent& event) noexcept {
 
 const Frame& TessikProcessor::frame_ago(std::uint64_t k) const noexcept {
   const std::uint64_t n = audio_ring.size();
-  return audio_ring[(audio_pos + n - (k % n)) % n];
+  return audio_ring[dsp::ring_back(audio_pos, k < n ? k : k % n, n)];
 }
 
 Frame TessikProcessor::read_cubic(float delay_samples) const noexcept {
@@ -193,6 +198,22 @@ float TessikProcessor::gauss(std::uint64_t stream, std::uint64_t cycle_index) co
   return std::clamp((sum - 2.0f) * sqrt3, -max_draw, max_draw);
 }
 
+const TessikProcessor::CycleValues& TessikProcessor::cycle_values() noexcept {
+  CycleValues& cv = cycle_values_;
+  if (cv.valid && cv.cycle == cycle && cv.note_seed == note_seed) return cv;
+  cv.cycle = cycle;
+  cv.note_seed = note_seed;
+  cv.valid = true;
+  cv.step = cycle % settings.steps;
+  cv.step_gain = gain_of_db(settings.levels[cv.step]);
+  cv.next_step_gain = gain_of_db(settings.levels[(cycle + 1) % settings.steps]);
+  cv.jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle));
+  cv.next_jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle + 1));
+  cv.timing = gauss(stream_timing, cycle);
+  cv.next_timing = gauss(stream_timing, cycle + 1);
+  return cv;
+}
+
 Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noexcept {
   // Note control enters the control ring and comes out with the audio it belongs to.
   sure = sure_in;
@@ -200,11 +221,11 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   restart = false;
   f0 = target_f0;
   control_ring[control_pos] = {f0, starts, sure_in};
-  control_pos = (control_pos + 1) % (delay_len + 2);
+  control_pos = dsp::ring_next(control_pos, delay_len + 2);
   const TessikControl control = control_ring[control_pos];
   const float c_f0 = control.f0;
 
-  audio_pos = (audio_pos + 1) % (2 * delay_len + 4);
+  audio_pos = dsp::ring_next(audio_pos, 2 * delay_len + 4);
   audio_ring[audio_pos] = frame;
   const Frame dry = frame_ago(delay_len + 1);
 
@@ -226,17 +247,16 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   const float j = raised_cosine(2.0f * w - 1.0f);
   const float m = raised_cosine(w);
 
-  const std::uint64_t s = cycle % settings.steps;
-  const std::uint64_t s_next = (cycle + 1) % settings.steps;
-  const float g = gain_of_db(settings.levels[s]);
-  const float g_next = gain_of_db(settings.levels[s_next]);
-
-  const float jitter = gain_of_db(settings.level_jitter * gauss(stream_level, cycle));
-  const float jitter_next = gain_of_db(settings.level_jitter * gauss(stream_level, cycle + 1));
+  const CycleValues& cv = cycle_values();
+  const std::uint64_t s = cv.step;
+  const float g = cv.step_gain;
+  const float g_next = cv.next_step_gain;
+  const float jitter = cv.jitter;
+  const float jitter_next = cv.next_jitter;
 
   const float period = c_f0 > 0.0f ? sample_rate / c_f0 : 0.0f;
   const float max_offset = static_cast<float>(delay_len);
-  const float offset = std::clamp(((1.0f - m) * gauss(stream_timing, cycle) + m * gauss(stream_timing, cycle + 1)) *
+  const float offset = std::clamp(((1.0f - m) * cv.timing + m * cv.next_timing) *
                                       settings.time_jitter * 0.01f * period * sure_env,
                                   -max_offset, max_offset);
   const Frame wet = offset == 0.0f ? dry : read_cubic(static_cast<float>(delay_len + 1) + offset);
@@ -257,7 +277,7 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
     const float l = settings.length / 100.0f;
     if (p < l) {
       const float shape = std::sin(std::numbers::pi_v<float> * p / l);
-      burst = gain_of_db(settings.grit) * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
+      burst = grit_gain_ * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
     }
   }
 
@@ -278,7 +298,7 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   }
 
   mix_now = glide(mix_now, settings.mix / 100.0f, smooth_coef);
-  gain_now = glide(gain_now, gain_of_db(settings.output), smooth_coef);
+  gain_now = glide(gain_now, output_gain_, smooth_coef);
   off_now = glide(off_now, settings.off ? 1.0f : 0.0f, smooth_coef);
 
   const float gain =

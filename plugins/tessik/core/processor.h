@@ -78,6 +78,10 @@ class TessikProcessor final {
   void on_event(const TrackerEvent& event) noexcept;
   // has_note is not used: the sure flag gates the texture.
   [[nodiscard]] Frame process(Frame frame, bool has_note, bool sure) noexcept;
+  // frames[i] with records[i], in place, as process_record on each in turn.
+  void process_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+    process_each(*this, frames, records);
+  }
 
   // The audio delayed by delay_samples (at least 1, at most 2 * delay_len + 1),
   // interpolated; a whole delay returns the stored frame exactly.
@@ -126,9 +130,30 @@ class TessikProcessor final {
   bool has_scope = false;
 
  private:
+  // What a cycle's frames share: its step gains, level draws and timing
+  // draws and the next cycle's, as process works them out, kept until the
+  // cycle, the note's seed or the settings change.
+  struct CycleValues {
+    std::uint64_t cycle = 0;
+    std::uint64_t note_seed = 0;
+    bool valid = false;
+    std::uint64_t step = 0;  // cycle mod steps
+    float step_gain = 1.0f;
+    float next_step_gain = 1.0f;
+    float jitter = 1.0f;
+    float next_jitter = 1.0f;
+    float timing = 0.0f;
+    float next_timing = 0.0f;
+  };
+
   TessikProcessor() = default;
 
   [[nodiscard]] const Frame& frame_ago(std::uint64_t k) const noexcept;
+  const CycleValues& cycle_values() noexcept;
+
+  CycleValues cycle_values_{};
+  float output_gain_ = 1.0f;  // the settings' output and grit levels, linear
+  float grit_gain_ = 0.0f;
 };
 
 // Rewrites the step levels from a list of dB values (the first 16 are used, the

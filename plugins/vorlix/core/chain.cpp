@@ -1,7 +1,9 @@
 // The chain: creation, settings, reset, per-sample processing and snapshots.
 #include "vorlix/core/chain.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "common/dsp/numeric.h"
@@ -18,6 +20,37 @@ dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
   t.source = s.source;
   t.legato_stamp = true;
   return t;
+}
+
+// Every float field of a record, in a fixed order.
+constexpr std::size_t float_field_count = helvane_harmonic_count + 8 + 9 + tessik_step_count + 11;
+
+std::array<float, float_field_count> float_fields(const ChainSettings& s) noexcept {
+  std::array<float, float_field_count> out{};
+  auto at = out.begin();
+  at = std::copy(s.helvane.gains.begin(), s.helvane.gains.end(), at);
+  for (const float x : {s.helvane.tilt, s.helvane.odd_even, s.helvane.between, s.helvane.width, s.helvane.smooth,
+                        s.helvane.threshold, s.helvane.mix, s.helvane.output, s.grisk.drive, s.grisk.bias,
+                        s.grisk.normalize, s.grisk.floor, s.grisk.push, s.grisk.bright, s.grisk.threshold,
+                        s.grisk.mix, s.grisk.output})
+    *at++ = x;
+  at = std::copy(s.tessik.levels.begin(), s.tessik.levels.end(), at);
+  for (const float x : {s.tessik.edge, s.tessik.level_jitter, s.tessik.time_jitter, s.tessik.grit, s.tessik.tone,
+                        s.tessik.position, s.tessik.length, s.tessik.threshold, s.tessik.mix, s.tessik.output,
+                        s.gate})
+    *at++ = x;
+  return out;
+}
+
+// Equal bit for bit. The records' == compares every field; what it takes as
+// equal but the processing can tell apart is a zero of the other sign (a bias
+// of -0 shapes silence into zeros of the other sign), so the float fields are
+// compared as bits as well.
+bool same_bits(const ChainSettings& a, const ChainSettings& b) noexcept {
+  if (!(a == b)) return false;
+  const auto fa = float_fields(a);
+  const auto fb = float_fields(b);
+  return std::memcmp(fa.data(), fb.data(), sizeof(fa)) == 0;
 }
 
 }  // namespace
@@ -45,6 +78,9 @@ Result<Chain> Chain::create(float sample_rate, std::uint32_t channels) {
   chain.audio_ring.assign(chain.tracker.lookahead + 1, Frame{});
   chain.record_ring.assign(ring_len, TrackRecord{});
   chain.dry_ring.assign(ring_len, Frame{});
+  chain.block_records_.assign(4 * chain_block_frames, TrackRecord{});
+  chain.block_audio_.assign(chain_block_frames, Frame{});
+  chain.block_dry_.assign(chain_block_frames, Frame{});
   chain.record_delay = {0, 0, 0};
   chain.record_delay[2] = chain.stage_latency(chain.settings.order[0]) + chain.stage_latency(chain.settings.order[1]);
   chain.record_delay[1] = chain.stage_latency(chain.settings.order[0]);
@@ -67,6 +103,8 @@ std::uint32_t Chain::latency() const noexcept {
 }
 
 Status Chain::set_settings(const ChainSettings& record) noexcept {
+  // The shell hands a record over every block; most blocks it is the last one.
+  if (!first_settings && same_bits(record, accepted_)) return {};
   if (Status s = record.validate(); !s) return s;
 
   ChainSettings next = record;
@@ -85,6 +123,7 @@ Status Chain::set_settings(const ChainSettings& record) noexcept {
   record_delay[1] = stage_latency(next.order[0]);
   record_delay[2] = record_delay[1] + stage_latency(next.order[1]);
   settings = next;
+  accepted_ = record;
 
   if (first_settings) {
     bypass_mix = settings.bypass ? 1.0f : 0.0f;
@@ -105,25 +144,33 @@ void Chain::reset() noexcept {
 }
 
 Frame Chain::run_stage(Stage stage, const TrackRecord& record, Frame frame) noexcept {
-  auto run = [&](auto& module) {
-    module.observe_input(record.mono);
-    for (std::uint64_t i = 0; i < record.count; ++i) module.on_event(record.events[i]);
-    return module.process(frame, record.has_note, record.sure);
-  };
   switch (stage) {
-    case Stage::Helvane: return run(helvane);
-    case Stage::Grisk: return run(grisk);
-    default: return run(tessik);
+    case Stage::Helvane: return process_record(helvane, record, frame);
+    case Stage::Grisk: return process_record(grisk, record, frame);
+    default: return process_record(tessik, record, frame);
   }
 }
 
-Frame Chain::process_sample(Frame input) noexcept {
+void Chain::run_stage_block(Stage stage, std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
+  switch (stage) {
+    case Stage::Helvane: return helvane.process_block(frames, records);
+    case Stage::Grisk: return grisk.process_block(frames, records);
+    default: return tessik.process_block(frames, records);
+  }
+}
+
+Frame Chain::take_input(Frame input) const noexcept {
   const float l = dsp::sanitize_input(input.left);
   const float r = channels == 2 ? dsp::sanitize_input(input.right) : 0.0f;
+  return {l, r};
+}
+
+Chain::Entered Chain::enter(Frame input) noexcept {
+  const auto [l, r] = take_input(input);
   const float mono = channels == 2 ? (l + r) * 0.5f : l;
 
   const std::uint64_t ring_len = record_ring.size();
-  record_write = (record_write + 1) % ring_len;
+  record_write = dsp::ring_next(record_write, ring_len);
   TrackRecord& newest = record_ring[record_write];
   EventList events;
   const auto step = tracker.step_with_events(mono, events);
@@ -134,19 +181,16 @@ Frame Chain::process_sample(Frame input) noexcept {
   newest.sure = step.sure;
 
   audio_ring[audio_pos] = Frame{l, r};
-  audio_pos = (audio_pos + 1) % audio_ring.size();
+  audio_pos = dsp::ring_next(audio_pos, audio_ring.size());
   const Frame delayed = audio_ring[audio_pos];
 
-  Frame wet = delayed;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const TrackRecord& rec = record_ring[(record_write + ring_len - record_delay[k]) % ring_len];
-    wet = run_stage(settings.order[k], rec, wet);
-  }
-
-  dry_pos = (dry_pos + 1) % ring_len;
+  // The dry path takes nothing from the modules, so it moves on here.
+  dry_pos = dsp::ring_next(dry_pos, ring_len);
   dry_ring[dry_pos] = delayed;
-  const Frame dry = dry_ring[(dry_pos + 1) % ring_len];
+  return {delayed, dry_ring[dsp::ring_next(dry_pos, ring_len)]};
+}
 
+Frame Chain::leave(Frame dry, Frame wet) noexcept {
   const float target = settings.bypass ? 1.0f : 0.0f;
   bypass_mix += (target - bypass_mix) * bypass_coef;
 
@@ -154,6 +198,73 @@ Frame Chain::process_sample(Frame input) noexcept {
   out.left = dry.left * bypass_mix + wet.left * (1.0f - bypass_mix);
   out.right = channels == 2 ? dry.right * bypass_mix + wet.right * (1.0f - bypass_mix) : 0.0f;
   return out;
+}
+
+Frame Chain::process_sample(Frame input) noexcept {
+  const Entered entered = enter(input);
+  const std::uint64_t ring_len = record_ring.size();
+  Frame wet = entered.delayed;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const TrackRecord& rec = record_ring[dsp::ring_back(record_write, record_delay[k], ring_len)];
+    wet = run_stage(settings.order[k], rec, wet);
+  }
+  return leave(entered.dry, wet);
+}
+
+void Chain::process_block(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                          std::size_t frames) noexcept {
+  if (frames == 1) {
+    // A lone frame costs least the plain way.
+    const Frame out = process_sample({in_left[0], in_right != nullptr ? in_right[0] : 0.0f});
+    out_left[0] = out.left;
+    if (out_right != nullptr) out_right[0] = out.right;
+    return;
+  }
+  for (std::size_t first = 0; first < frames; first += chain_block_frames) {
+    const std::size_t n = std::min(chain_block_frames, frames - first);
+    process_stretch(in_left + first, in_right != nullptr ? in_right + first : nullptr, out_left + first,
+                    out_right != nullptr ? out_right + first : nullptr, n);
+  }
+}
+
+void Chain::process_stretch(const float* in_left, const float* in_right, float* out_left, float* out_right,
+                            std::size_t n) noexcept {
+  const std::uint64_t ring_len = record_ring.size();
+  const std::span<TrackRecord> fresh(block_records_.data(), n);
+  auto slot_records = [&](std::size_t k) { return std::span(block_records_.data() + (k + 1) * chain_block_frames, n); };
+
+  // Each slot's records older than the stretch, before the tracker overwrites
+  // them: the newest record now is the one of the sample before the stretch.
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::uint64_t delay = record_delay[k];
+    const std::span<TrackRecord> slot = slot_records(k);
+    for (std::size_t i = 0; i < n && i < delay; ++i)
+      slot[i] = record_ring[dsp::ring_back(record_write, delay - 1 - i, ring_len)];
+  }
+
+  // The tracker, the lookahead delay and the dry path, sample by sample.
+  for (std::size_t i = 0; i < n; ++i) {
+    const Entered entered = enter({in_left[i], in_right != nullptr ? in_right[i] : 0.0f});
+    fresh[i] = record_ring[record_write];
+    block_audio_[i] = entered.delayed;
+    block_dry_[i] = entered.dry;
+  }
+
+  // The rest of each slot's records come from the stretch itself.
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::uint64_t delay = record_delay[k];
+    const std::span<TrackRecord> slot = slot_records(k);
+    for (std::size_t i = delay; i < n; ++i) slot[i] = fresh[i - delay];
+  }
+
+  const std::span<Frame> wet(block_audio_.data(), n);
+  for (std::size_t k = 0; k < 3; ++k) run_stage_block(settings.order[k], wet, slot_records(k));
+
+  for (std::size_t i = 0; i < n; ++i) {
+    const Frame out = leave(block_dry_[i], wet[i]);
+    out_left[i] = out.left;
+    if (out_right != nullptr) out_right[i] = out.right;
+  }
 }
 
 ChainSnapshot Chain::snapshot() noexcept {

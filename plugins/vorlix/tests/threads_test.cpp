@@ -156,27 +156,36 @@ TEST(StripThreads, LoadsDuringPlaybackCostNoBlockAndNoNote) {
   auto* strip = static_cast<StripPlugin*>(framework::plugin_from(live));
   const std::string state = save(live);
 
-  constexpr int blocks = 1000;
-  std::vector<std::array<float, 2 * PlaybackBlock::frames>> outputs(blocks);
-  std::vector<bool> fresh(blocks, false);
+  // The audio thread plays until the loads are done and then a little more,
+  // however fast either side runs.
+  constexpr int max_blocks = 20000;
+  constexpr int wanted_loads = 150;
+  constexpr int blocks_after = 100;
+  std::vector<std::array<float, 2 * PlaybackBlock::frames>> outputs(max_blocks);
+  std::vector<char> fresh(max_blocks, 0);
   std::atomic<int> done{0};
+  std::atomic<bool> loading{true};
   std::thread audio([&] {
-    for (int b = 0; b < blocks; ++b) {
+    int after = 0;
+    for (int b = 0; b < max_blocks && after < blocks_after; ++b) {
       PlaybackBlock block(b);
       block.process(live);
       outputs[b] = block.samples();
       fresh[b] = b > 0 && strip->chain->tracker.sample_counter == PlaybackBlock::frames;
       done = b + 1;
+      if (!loading.load()) ++after;
     }
   });
   int loads = 0;
   while (done.load() == 0) std::this_thread::yield();
-  while (done.load() < blocks - 100) {
+  while (loads < wanted_loads && done.load() < max_blocks - blocks_after) {
     ASSERT_TRUE(load(live, state));
     ++loads;
   }
+  loading = false;
   audio.join();
-  const auto taken = std::count(fresh.begin(), fresh.end(), true);
+  const int blocks = done.load();
+  const auto taken = std::count(fresh.begin(), fresh.begin() + blocks, 1);
   EXPECT_GT(taken, 5) << "too few loads met the playback to show anything (" << loads << " loads)";
 
   for (int b = 0; b < blocks; ++b) {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace vorlix::dsp {
 namespace {
@@ -165,6 +170,76 @@ TEST(SvfIdentity, BellAndShelfAtZeroDecibelsPassTheInput) {
 }
 
 // A design is the same as the one at its clamped frequency or q.
+TEST(SvfCascade, FourSectionsAtOnceMatchSampleBySampleToTheBit) {
+  // Section counts that leave 0 to 3 sections past the groups of four, run
+  // lengths shorter and longer than the wavefront's ramps, random sections of
+  // every kind in a scrambled order, and states left from an earlier run.
+  struct Case {
+    std::size_t sections;
+    std::size_t samples;
+  };
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> hz(20.0f, 20000.0f);
+  std::uniform_real_distribution<float> db(-24.0f, 18.0f);
+  for (const Case c : {Case{64, 40}, Case{4, 1}, Case{5, 2}, Case{6, 3}, Case{7, 4}, Case{11, 16}, Case{0, 9},
+                       Case{3, 7}, Case{33, 64}}) {
+    SCOPED_TRACE(testing::Message() << c.sections << " sections, " << c.samples << " samples");
+    std::vector<SvfCoefs> coefs(64);
+    for (std::size_t j = 0; j < coefs.size(); ++j) {
+      switch (j % 4) {
+        case 0: coefs[j] = svf_bell(48000.0f, hz(rng), 2.0f, db(rng)); break;
+        case 1: coefs[j] = svf_high_pass(48000.0f, hz(rng), 0.7f); break;
+        case 2: coefs[j] = svf_low_pass(48000.0f, hz(rng), 1.3f); break;
+        default: coefs[j] = svf_high_shelf(48000.0f, hz(rng), 0.8f, db(rng)); break;
+      }
+    }
+    std::vector<std::uint8_t> order(64);
+    for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<std::uint8_t>(j);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::array<std::vector<SvfState>, 2> states;
+    for (auto& channel : states) {
+      channel.resize(64);
+      for (SvfState& st : channel) st = {unit(rng), unit(rng)};
+    }
+    std::array<std::vector<float>, 2> x;
+    for (auto& channel : x) {
+      channel.resize(c.samples);
+      for (float& v : channel) v = unit(rng);
+    }
+
+    auto reference_states = states;
+    auto reference = x;
+    for (std::size_t ch = 0; ch < 2; ++ch)
+      svf_cascade_by_sample(coefs.data(), reference_states[ch].data(), order.data(), c.sections,
+                            reference[ch].data(), c.samples);
+    auto bits = [](const std::vector<float>& v) {
+      std::vector<std::uint32_t> b;
+      for (const float f : v) b.push_back(std::bit_cast<std::uint32_t>(f));
+      return b;
+    };
+    auto state_bits = [](const std::vector<SvfState>& v) {
+      std::vector<std::uint32_t> b;
+      for (const SvfState& st : v) b.insert(b.end(), {std::bit_cast<std::uint32_t>(st.ic1), std::bit_cast<std::uint32_t>(st.ic2)});
+      return b;
+    };
+
+    auto pair_states = states;
+    auto pair = x;
+    svf_cascade_pair(coefs.data(), pair_states[0].data(), pair_states[1].data(), order.data(), c.sections,
+                     pair[0].data(), pair[1].data(), c.samples);
+    auto mono_states = states;
+    auto mono = x;
+    svf_cascade(coefs.data(), mono_states[0].data(), order.data(), c.sections, mono[0].data(), c.samples);
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      EXPECT_EQ(bits(pair[ch]), bits(reference[ch])) << "channel " << ch;
+      EXPECT_EQ(state_bits(pair_states[ch]), state_bits(reference_states[ch])) << "channel " << ch;
+    }
+    EXPECT_EQ(bits(mono[0]), bits(reference[0]));
+    EXPECT_EQ(state_bits(mono_states[0]), state_bits(reference_states[0]));
+  }
+}
+
 TEST(SvfLimits, FrequencyAndQAreClamped) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

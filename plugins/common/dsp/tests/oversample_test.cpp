@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <string>
@@ -149,6 +151,51 @@ TEST(OversamplerState, DefaultValueIsACreatedOversampler) {
   EXPECT_EQ(plain.carry, created.carry);
   Oversampler c = created;
   EXPECT_EQ(round_trip(plain, 0.25f), round_trip(c, 0.25f));
+}
+
+// Every bit of an oversampler's state.
+std::vector<std::uint32_t> state_bits(const Oversampler& o) {
+  std::vector<std::uint32_t> bits;
+  for (const OversamplerStage* stage : {&o.up1, &o.up2, &o.down1, &o.down2}) {
+    for (const float h : stage->history) bits.push_back(std::bit_cast<std::uint32_t>(h));
+    bits.push_back(static_cast<std::uint32_t>(stage->newest));
+  }
+  for (const float c : o.carry) bits.push_back(std::bit_cast<std::uint32_t>(c));
+  return bits;
+}
+
+TEST(OversamplerSpan, RunsGiveTheSampleBySampleSamplesAndStateToTheBit) {
+  // Runs of every length up to the longest, so each one ends on a different
+  // lane and the histories wrap at every point; a curve between the two
+  // halves, and a loud input with quiet stretches so any reordered sum shows.
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<std::size_t> length(1, oversampler_max_span);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  Oversampler by_sample;
+  Oversampler by_run;
+  std::vector<float> x(oversampler_max_span), w(4 * oversampler_max_span), y(oversampler_max_span);
+  for (int run = 0; run < 300; ++run) {
+    SCOPED_TRACE(run);
+    const std::size_t n = run < 64 ? static_cast<std::size_t>(run) + 1 : length(rng);
+    const float scale = run % 7 == 3 ? 1e-6f : 4.0f;
+    for (std::size_t i = 0; i < n; ++i) x[i] = scale * unit(rng);
+
+    by_run.upsample_span(x.data(), n, w.data());
+    for (std::size_t i = 0; i < 4 * n; ++i) w[i] = std::tanh(1.5f * w[i]);
+    by_run.downsample_span(w.data(), n, y.data());
+
+    for (std::size_t i = 0; i < n; ++i) {
+      std::array<float, 4> high = by_sample.upsample(x[i]);
+      for (std::size_t q = 0; q < 4; ++q) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(std::tanh(1.5f * high[q])), std::bit_cast<std::uint32_t>(w[4 * i + q]))
+            << "high-rate sample " << 4 * i + q;
+        high[q] = w[4 * i + q];
+      }
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(by_sample.downsample(high)), std::bit_cast<std::uint32_t>(y[i]))
+          << "output " << i;
+    }
+    ASSERT_EQ(state_bits(by_run), state_bits(by_sample));
+  }
 }
 
 TEST(OversamplerDesign, StagesAreSymmetricHalfBandsWithTheirSums) {

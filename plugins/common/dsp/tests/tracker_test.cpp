@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,32 @@ TEST(EstimatePitch, FindsTheFundamentalOfSines) {
     ASSERT_TRUE(e.found);
     EXPECT_NEAR(e.hz, hz, hz * 0.005);  // under 9 cents
     EXPECT_GT(e.clarity, 0.95f);
+  }
+}
+
+TEST(EstimatePitch, TheDifferenceFunctionOfFourLagsAtOnceIsTheOneByLagToTheBit) {
+  // Lag counts that end on every path (groups of sixteen and of four, single
+  // lags), among them the tracker's own at 48 kHz (201 lags of 202 terms),
+  // 44.1 kHz (211 of 212) and 8 kHz (268 of 269). The samples span a wide
+  // range of magnitudes, so any change in the order of a sum shows.
+  struct Case {
+    std::size_t terms;
+    std::size_t lags;
+  };
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> octaves(-12.0f, 4.0f);
+  for (const Case c : {Case{202, 201}, Case{212, 211}, Case{269, 268}, Case{5, 1}, Case{9, 3}, Case{30, 4},
+                       Case{31, 16}, Case{40, 19}, Case{1, 33}}) {
+    SCOPED_TRACE(testing::Message() << c.terms << " terms, " << c.lags << " lags");
+    std::vector<float> x(c.terms + c.lags);
+    for (float& v : x) v = unit(rng) * std::exp2(octaves(rng));
+    std::vector<float> fast(c.lags + 1, -1.0f), by_lag(c.lags + 1, -1.0f);
+    difference_function(x.data(), c.terms, fast);
+    difference_function_by_lag(x.data(), c.terms, by_lag);
+    EXPECT_EQ(fast[0], -1.0f);
+    for (std::size_t tau = 1; tau <= c.lags; ++tau)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(fast[tau]), std::bit_cast<std::uint32_t>(by_lag[tau])) << tau;
   }
 }
 

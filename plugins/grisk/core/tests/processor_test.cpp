@@ -266,6 +266,19 @@ TEST(GriskBias, SilenceStaysSilentWithAnyCurve) {
       ASSERT_EQ(f.right, 0.0f);
     }
   }
+  // Also when the curve changes under a steady bias.
+  GriskSettings s = GriskSettings::defaults();
+  s.bias = 60.0f;
+  GriskProcessor p = make(s);
+  for (Curve curve : {Curve::Hard, Curve::Fold, Curve::Tube, Curve::Soft, Curve::Fold}) {
+    SCOPED_TRACE(testing::Message() << "switched to " << static_cast<int>(curve));
+    s.curve = curve;
+    ASSERT_TRUE(p.set_settings(s).ok());
+    for (const Frame& f : run(p, std::vector<Frame>(ms(5)))) {
+      ASSERT_EQ(f.left, 0.0f);
+      ASSERT_EQ(f.right, 0.0f);
+    }
+  }
 }
 
 // Without bias every curve but "Tube" is odd, so x and -x give mirrored

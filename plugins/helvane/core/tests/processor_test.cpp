@@ -328,6 +328,39 @@ TEST(HelvaneActiveBands, RedesignWhenOnlyTheWidthChanges) {
   EXPECT_EQ(p.bands[2], dsp::svf_bell(rate_hz, 330.0f, 3.0f / (10.0f * 0.01f), 12.0f));
 }
 
+// The bells kept between updates must be the designs of what the band is now:
+// through a glide, gains fading to new targets and a change of width.
+TEST(HelvaneActiveBands, EveryBellIsTheDesignOfItsFrequencyWidthAndGainThroughAGlide) {
+  HelvaneProcessor p = make();
+  HelvaneSettings s = every_band(4.0f);
+  s.smooth = 30.0f;
+  s.snap = false;
+  ASSERT_TRUE(p.set_settings(s).ok());
+  p.on_event(note_start(a2_note));
+  std::size_t checked = 0;
+  for (int i = 0; i < 1600; ++i) {
+    if (i == 300) p.on_event({TrackerEventKind::PitchMove, false, a2_note + 3.0f});
+    if (i == 500) {
+      s.width = 35.0f;
+      ASSERT_TRUE(p.set_settings(s).ok());
+    }
+    if (i == 900) {
+      s.gains.fill(-6.0f);
+      ASSERT_TRUE(p.set_settings(s).ok());
+    }
+    (void)p.process({0.1f, -0.1f}, true, true);
+    if (p.update_countdown != helvane_update_interval - 1) continue;
+    for (std::size_t j = 0; j < helvane_band_count; ++j) {
+      if (!p.active[j]) continue;
+      const float m = helvane_band_multiple(j);
+      const dsp::SvfCoefs design = dsp::svf_bell(rate_hz, p.f0 * m, m / (s.width * 0.01f), p.band_gains[j]);
+      ASSERT_EQ(std::memcmp(&p.bands[j], &design, sizeof(design)), 0) << "band " << j << " at sample " << i;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000u);
+}
+
 struct GlideCase {
   const char* name;
   bool snap;

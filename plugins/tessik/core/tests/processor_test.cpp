@@ -657,6 +657,54 @@ TEST(TessikSettingsUse, RefusedRecordLeavesTheOutputBitIdentical) {
   }
 }
 
+// The output of a frame reads the pattern, the jitter depth and the grit level
+// in force at that frame, also in the middle of a cycle: after the change a
+// processor plays exactly what one given the new record from the start plays.
+TEST(TessikSettingsUse, PatternJitterAndGritChangesActFromTheNextFrame) {
+  TessikSettings base = TessikSettings::defaults();
+  base.level_jitter = 2.0f;
+  base.grit = -12.0f;
+  base.seed = Seed::Free;
+  struct Case {
+    const char* name;
+    void (*change)(TessikSettings&);
+  };
+  const Case cases[] = {
+      {"levels", [](TessikSettings& s) { s.levels = {-3.0f, -20.0f, 0.0f, -7.0f}; }},
+      {"steps", [](TessikSettings& s) { s.steps = 3; }},
+      {"level jitter", [](TessikSettings& s) { s.level_jitter = 5.5f; }},
+      {"grit level", [](TessikSettings& s) { s.grit = -2.0f; }},
+  };
+  const std::vector<Frame> in = noise_frames(9000, 8);
+  constexpr std::size_t change_at = 5170;  // inside a cycle of 110 Hz
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TessikSettings changed = base;
+    c.change(changed);
+    TessikProcessor late = make_processor(48000.0f, 2);
+    TessikProcessor early = make_processor(48000.0f, 2);
+    ASSERT_TRUE(late.set_settings(base));
+    ASSERT_TRUE(early.set_settings(changed));
+    std::vector<Frame> late_out, early_out;
+    for (std::size_t n = 0; n < in.size(); ++n) {
+      if (n == 100) {
+        late.on_event(note_start(45.0f));
+        early.on_event(note_start(45.0f));
+      }
+      if (n == change_at) {
+        ASSERT_TRUE(late.set_settings(changed));
+      }
+      const Frame a = late.process(in[n], true, true);
+      const Frame b = early.process(in[n], true, true);
+      if (n >= change_at) {
+        late_out.push_back(a);
+        early_out.push_back(b);
+      }
+    }
+    ASSERT_EQ(std::memcmp(late_out.data(), early_out.data(), late_out.size() * sizeof(Frame)), 0);
+  }
+}
+
 // The first settings after creation or a reset set mix, output gain and off at
 // once; later ones glide over 10 ms.
 TEST(TessikSettingsUse, FirstSettingsApplyAtOnceLaterOnesGlide) {

@@ -12,20 +12,13 @@
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
+#include "vorlix/core/tests/orders.h"
 
 namespace vorlix {
 namespace {
 
-using Order = std::array<Stage, 3>;
-
-constexpr std::array<Order, 6> all_orders = {{
-    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
-    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
-    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
-    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
-    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
-    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
-}};
+using chain_test::all_orders;
+using chain_test::Order;
 
 Chain make_chain(float sample_rate, std::uint32_t channels = 2) {
   auto chain = Chain::create(sample_rate, channels);
@@ -206,6 +199,34 @@ TEST(ChainSettingsApply, ReapplyingTheSameRecordEveryBlockChangesNothing) {
     b.push_back(every_block.process_sample(in[i]));
   }
   EXPECT_EQ(a, b);
+}
+
+TEST(ChainSettingsApply, AZeroOfTheOtherSignIsAChange) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  for (float* field : {&s.grisk.bias, &s.helvane.gains[31], &s.tessik.levels[0], &s.helvane.output}) {
+    *field = -0.0f;
+    ASSERT_TRUE(chain.set_settings(s).ok());
+  }
+  EXPECT_TRUE(std::signbit(chain.settings.grisk.bias));
+  EXPECT_TRUE(std::signbit(chain.settings.helvane.gains[31]));
+  EXPECT_TRUE(std::signbit(chain.settings.tessik.levels[0]));
+  EXPECT_TRUE(std::signbit(chain.settings.helvane.output));
+}
+
+TEST(ChainSettingsApply, TheSameRecordAfterAResetIsAppliedAgain) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings dry;
+  dry.bypass = true;
+  ChainSettings wet;
+  ASSERT_TRUE(chain.set_settings(wet).ok());
+  ASSERT_TRUE(chain.set_settings(dry).ok());
+  for (int i = 0; i < 100; ++i) (void)chain.process_sample({});
+  ASSERT_LT(chain.bypass_mix, 0.5f);
+  chain.reset();
+  ASSERT_TRUE(chain.set_settings(dry).ok());
+  EXPECT_EQ(chain.bypass_mix, 1.0f);
 }
 
 TEST(ChainSettingsApply, OverwritesTheModuleCopiesWithTheSharedFields) {
