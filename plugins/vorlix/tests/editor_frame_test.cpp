@@ -171,11 +171,7 @@ class EditorFrame : public ::testing::Test {
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     return g.OpenPopupStack.empty() ? 0 : id_under(g.OpenPopupStack.back().Window->ID, path);
   }
-  ImVec2 centre_of(ImGuiID id) {
-    const ImRect rect = ui::drawn_rect(id);
-    EXPECT_GT(rect.GetWidth(), 0.0f) << "widget not drawn";
-    return rect.GetCenter();
-  }
+  ImVec2 centre_of(ImGuiID id) { return ui_->centre_of(id); }
   // Press, release, and one frame more: a label changed by the click and a
   // popup that opened (auto-sized in its first frame) stand where they are
   // drawn from then on.
@@ -188,12 +184,7 @@ class EditorFrame : public ::testing::Test {
     frame();
     frame();
   }
-  // Vertices of the root window's last frame inside rect in colour.
-  int vertices_in(const ImRect& rect, ImU32 colour) {
-    int n = 0;
-    for (const ImDrawVert& v : ui_->draw_list().VtxBuffer) n += (v.col == colour && rect.Contains(v.pos)) ? 1 : 0;
-    return n;
-  }
+  int vertices_in(const ImRect& rect, ImU32 colour) { return ui_->vertices_in(rect, colour); }
   bool popup_open() const { return !ImGui::GetCurrentContext()->OpenPopupStack.empty(); }
   // The calls of one parameter: begin, value, end.
   void expect_one_gesture(std::size_t from, const framework::Param& param, double normalized) {

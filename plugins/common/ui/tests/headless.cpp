@@ -1,8 +1,10 @@
 // Headless ImGui frames.
 #include "common/ui/tests/headless.h"
 
+#include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "common/ui/kit.h"
 #include "common/ui/theme.h"
 
 namespace vorlix::ui::testing {
@@ -62,6 +64,18 @@ void Headless::double_click(ImVec2 pos, const std::function<void()>& body) {
     button(0, false);
     frame(body, 0.05f);
   }
+}
+
+ImVec2 Headless::centre_of(ImGuiID id) {
+  const ImRect rect = drawn_rect(id);
+  EXPECT_GT(rect.GetWidth(), 0.0f) << "widget not drawn";
+  return rect.GetCenter();
+}
+
+int Headless::vertices_in(const ImRect& rect, ImU32 colour) {
+  int n = 0;
+  for (const ImDrawVert& v : draw_list().VtxBuffer) n += (v.col == colour && rect.Contains(v.pos)) ? 1 : 0;
+  return n;
 }
 
 }  // namespace vorlix::ui::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <functional>
 
@@ -26,6 +27,12 @@ class Headless {
   void type(const char* text) { io().AddInputCharactersUTF8(text); }
   ImGuiIO& io() { return ImGui::GetIO(); }
   ImDrawList& draw_list();
+
+  // The centre of the rectangle widget id was last laid out in; a test
+  // failure when it was not drawn.
+  ImVec2 centre_of(ImGuiID id);
+  // Vertices of the root window's last frame inside rect in colour.
+  int vertices_in(const ImRect& rect, ImU32 colour);
 
   // Drives a press and release at pos over frames (the body runs each frame).
   void click(ImVec2 pos, const std::function<void()>& body, int button_index = 0);

@@ -55,11 +55,7 @@ class ModuleEditorFrames : public ::testing::Test {
     seed = ImHashData(&card, sizeof card, seed);
     return id_in(seed, {label, "##knob"});
   }
-  ImVec2 centre_of(ImGuiID id) {
-    const ImRect rect = drawn_rect(id);
-    EXPECT_GT(rect.GetWidth(), 0.0f) << "widget not drawn";
-    return rect.GetCenter();
-  }
+  ImVec2 centre_of(ImGuiID id) { return ui_->centre_of(id); }
   // Press, release and one frame more, so a label changed by the click (or a
   // popup it opened) stands where it is drawn from then on.
   void click(ImGuiID id) {
@@ -71,12 +67,7 @@ class ModuleEditorFrames : public ::testing::Test {
     frame();
     frame();
   }
-  // Vertices of the root window's last frame inside rect in colour.
-  int vertices_in(const ImRect& rect, ImU32 colour) {
-    int n = 0;
-    for (const ImDrawVert& v : ui_->draw_list().VtxBuffer) n += (v.col == colour && rect.Contains(v.pos)) ? 1 : 0;
-    return n;
-  }
+  int vertices_in(const ImRect& rect, ImU32 colour) { return ui_->vertices_in(rect, colour); }
   bool bypass_looks_selected() { return vertices_in(drawn_rect(root_id({"BYPASS"})), SELECTION_FILL) > 0; }
 
   const ImVec2 nowhere{1036.0f, 726.0f};  // inside the window, over no widget

@@ -16,15 +16,9 @@ namespace {
 
 using testing::Capture;
 using testing::Rgb;
+using testing::expect_near;
 
 constexpr framework::EditorSize window_size{1040, 730};
-
-void expect_near(Rgb got, ImU32 want, int tolerance) {
-  const Rgb w = testing::rgb_of(want);
-  EXPECT_NEAR(got.r, w.r, tolerance);
-  EXPECT_NEAR(got.g, w.g, tolerance);
-  EXPECT_NEAR(got.b, w.b, tolerance);
-}
 
 void save_png(const char* name, const Capture& capture) {
   const std::string path = std::string(VORLIX_SCREENSHOT_DIR) + "/" + name;

@@ -60,4 +60,12 @@ Rgb rgb_of(ImU32 colour) {
           static_cast<int>((colour >> IM_COL32_B_SHIFT) & 0xFF)};
 }
 
+void expect_near(Rgb got, Rgb want, int tolerance) {
+  EXPECT_NEAR(got.r, want.r, tolerance);
+  EXPECT_NEAR(got.g, want.g, tolerance);
+  EXPECT_NEAR(got.b, want.b, tolerance);
+}
+
+void expect_near(Rgb got, ImU32 want, int tolerance) { expect_near(got, rgb_of(want), tolerance); }
+
 }  // namespace vorlix::ui::testing

@@ -38,4 +38,9 @@ Capture capture_editor(const std::function<void()>& draw, framework::EditorSize 
 // The palette colour's channels.
 Rgb rgb_of(ImU32 colour);
 
+// Adds a test failure unless every channel of got lies within tolerance of
+// want's.
+void expect_near(Rgb got, Rgb want, int tolerance);
+void expect_near(Rgb got, ImU32 want, int tolerance);
+
 }  // namespace vorlix::ui::testing

@@ -15,13 +15,7 @@ namespace vorlix {
 namespace {
 
 using ui::testing::Rgb;
-
-void expect_colour(Rgb got, ImU32 want, int tolerance) {
-  const Rgb w = ui::testing::rgb_of(want);
-  EXPECT_NEAR(got.r, w.r, tolerance);
-  EXPECT_NEAR(got.g, w.g, tolerance);
-  EXPECT_NEAR(got.b, w.b, tolerance);
-}
+using ui::testing::expect_near;
 
 using GriskPanelScreenshot = framework::testing::EditorWindowTest;
 
@@ -53,7 +47,7 @@ TEST_F(GriskPanelScreenshot, PlotsDrawInTheirWells) {
   const ImVec2 s(origin.x + 244.0f + inset, top);
   const float d = 0.45f * 236.0f;
   const ImVec2 centre(s.x + 118.0f, s.y + 118.0f);
-  expect_colour(pixel(s.x + 4, s.y + 232), ui::WELL, 1);
+  expect_near(pixel(s.x + 4, s.y + 232), ui::WELL, 1);
   // Soft at 12 dB drive: x = 0.5 maps to tanh(3.981 × 0.35 × 0.5).
   const float y = std::tanh(3.981072f * 0.35f * 0.5f);
   const Rgb on_curve = pixel(centre.x + 0.5f * d, centre.y - y * d);
@@ -63,17 +57,17 @@ TEST_F(GriskPanelScreenshot, PlotsDrawInTheirWells) {
   // Harmonics display: the rest of the row.
   const ImVec2 r_min(origin.x + 244.0f + 266.0f + 4.0f + inset, top);
   const ImVec2 r_max(origin.x + avail - inset, top + 290.0f);
-  expect_colour(pixel(r_min.x + 3, r_max.y - 3), ui::WELL, 1);
+  expect_near(pixel(r_min.x + 3, r_max.y - 3), ui::WELL, 1);
   const float left = r_min.x + 34.0f;
   const float c = (r_max.x - 10.0f - left) / 16.0f;
   const float bottom = r_max.y - 24.0f;
-  expect_colour(pixel(left + 0.32f * c, bottom - 10.0f), ui::PALE, 1);
-  expect_colour(pixel(left + 0.68f * c, bottom - 10.0f), ui::ACCENT, 1);
+  expect_near(pixel(left + 0.32f * c, bottom - 10.0f), ui::PALE, 1);
+  expect_near(pixel(left + 0.68f * c, bottom - 10.0f), ui::ACCENT, 1);
   // Above the input bar's top (-24 dB) but under the output bar's (-12 dB).
   const float h = bottom - (r_min.y + 24.0f);
   const float between = bottom - h * 54.0f / 72.0f;
-  expect_colour(pixel(left + 0.32f * c, between), ui::WELL, 1);
-  expect_colour(pixel(left + 0.68f * c, between), ui::ACCENT, 1);
+  expect_near(pixel(left + 0.32f * c, between), ui::WELL, 1);
+  expect_near(pixel(left + 0.68f * c, between), ui::ACCENT, 1);
 }
 
 }  // namespace

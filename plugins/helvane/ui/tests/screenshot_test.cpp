@@ -16,12 +16,7 @@ namespace vorlix {
 namespace {
 
 using ui::testing::Rgb;
-
-void expect_near(Rgb got, Rgb want, int tolerance) {
-  EXPECT_NEAR(got.r, want.r, tolerance);
-  EXPECT_NEAR(got.g, want.g, tolerance);
-  EXPECT_NEAR(got.b, want.b, tolerance);
-}
+using ui::testing::expect_near;
 
 using HelvaneScreenshot = framework::testing::EditorWindowTest;
 

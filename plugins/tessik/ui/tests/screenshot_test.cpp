@@ -17,6 +17,7 @@ namespace {
 
 using ui::testing::Capture;
 using ui::testing::Rgb;
+using ui::testing::expect_near;
 
 class TessikScreenshot : public framework::testing::EditorWindowTest {
  protected:
@@ -43,12 +44,6 @@ class TessikScreenshot : public framework::testing::EditorWindowTest {
 
   static Rgb pixel(const Capture& rgba, float x, float y) {
     return rgba.pixel(static_cast<int>(x), static_cast<int>(y));
-  }
-
-  static void expect_near(Rgb got, Rgb want, int tolerance) {
-    EXPECT_NEAR(got.r, want.r, tolerance);
-    EXPECT_NEAR(got.g, want.g, tolerance);
-    EXPECT_NEAR(got.b, want.b, tolerance);
   }
 
   TessikSettings settings = TessikSettings::defaults();
