@@ -72,8 +72,10 @@ bool EditorHost::create(const char* api, bool is_floating) noexcept {
   // Host extensions are looked up here: the host answers only once the
   // plug-in's init has begun, which precedes any editor.
   host_gui_ = host_extension<clap_host_gui>(host_, CLAP_EXT_GUI);
-  host_timer_ = host_extension<clap_host_timer_support>(host_, CLAP_EXT_TIMER_SUPPORT);
-  host_fd_ = host_extension<clap_host_posix_fd_support>(host_, CLAP_EXT_POSIX_FD_SUPPORT);
+  if constexpr (editor_uses_host_loop) {
+    host_timer_ = host_extension<clap_host_timer_support>(host_, CLAP_EXT_TIMER_SUPPORT);
+    host_fd_ = host_extension<clap_host_posix_fd_support>(host_, CLAP_EXT_POSIX_FD_SUPPORT);
+  }
   if (host_timer_ != nullptr && (host_timer_->register_timer == nullptr || host_timer_->unregister_timer == nullptr)) {
     host_timer_ = nullptr;
   }

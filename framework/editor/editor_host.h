@@ -3,8 +3,8 @@
 // the "clap.gui" extension that the host reaches it through ("win32" on
 // Windows, "x11" on Linux; embedded windows only).
 //
-// Frame timing. On Windows the child window runs its own 15 ms WM_TIMER. On
-// Linux the plug-in owns no event loop: when the host offers
+// Frame timing. On Windows the child window runs its own 15 ms WM_TIMER,
+// whether or not the host offers timers. On Linux the plug-in owns no event loop: when the host offers
 // "clap.timer-support" a 15 ms host timer drives the frames and, with
 // "clap.posix-fd-support", the X connection is watched so input is read as it
 // arrives. A host that offers neither gets no frames until pump() is called;
@@ -38,6 +38,17 @@ inline constexpr std::uint32_t editor_size_max = 16384;  // beyond any screen; k
 inline constexpr const char* editor_window_api = CLAP_WINDOW_API_WIN32;
 #else
 inline constexpr const char* editor_window_api = CLAP_WINDOW_API_X11;
+#endif
+
+// Whether the host's "clap.timer-support" and "clap.posix-fd-support" drive
+// the frames. The plug-in answers those two extensions exactly where this
+// holds: a host timer registered by a plug-in that does not answer the
+// extension would never call back. On Windows the window's own WM_TIMER runs
+// the frames whatever the host offers.
+#if defined(_WIN32)
+inline constexpr bool editor_uses_host_loop = false;
+#else
+inline constexpr bool editor_uses_host_loop = true;
 #endif
 
 // What the plug-in supplies. Every hook runs on the main thread with the

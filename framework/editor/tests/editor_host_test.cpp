@@ -149,10 +149,9 @@ TEST(EditorGuiApi, ExtensionTablesReachTheEditorOrRefuse) {
   ASSERT_NE(gui, nullptr);
   EXPECT_EQ(editor_extension<&lookup>("clap.nothing"), nullptr);
   EXPECT_EQ(editor_extension<&lookup>(nullptr), nullptr);
-#if !defined(_WIN32)
-  EXPECT_NE(editor_extension<&lookup>(CLAP_EXT_TIMER_SUPPORT), nullptr);
-  EXPECT_NE(editor_extension<&lookup>(CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
-#endif
+  // The host's timers are used exactly where the plug-in answers them.
+  EXPECT_EQ(editor_extension<&lookup>(CLAP_EXT_TIMER_SUPPORT) != nullptr, editor_uses_host_loop);
+  EXPECT_EQ(editor_extension<&lookup>(CLAP_EXT_POSIX_FD_SUPPORT) != nullptr, editor_uses_host_loop);
   clap_plugin plugin{};
   the_editor = nullptr;  // an instance without an editor refuses everything
   EXPECT_FALSE(gui->create(&plugin, editor_window_api, false));
@@ -208,29 +207,35 @@ TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
 
 TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
 #if defined(_WIN32)
-  // The Win32 window runs its own 15 ms timer on the host's message loop.
-  TestHost host;
-  Rig rig(host.host());
-  TestParent parent(1040, 730);
-  ASSERT_TRUE(parent.ok());
-  EditorHost& e = rig.editor;
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
-  for (int i = 0; i < 200 && rig.updates < 3; ++i) {
-    Sleep(5);
-    parent.pump_messages();
+  // The Win32 window runs its own 15 ms timer on the host's message loop,
+  // also for a host that offers timers: the plug-in does not answer
+  // "clap.timer-support" here, so a host timer would never call back.
+  for (const bool host_offers_timers : {false, true}) {
+    SCOPED_TRACE(host_offers_timers ? "host offers timers" : "host offers none");
+    TestHost host(host_offers_timers, host_offers_timers);
+    Rig rig(host.host());
+    TestParent parent(1040, 730);
+    ASSERT_TRUE(parent.ok());
+    EditorHost& e = rig.editor;
+    ASSERT_TRUE(e.create(editor_window_api, false));
+    const clap_window window = parent.window();
+    ASSERT_TRUE(e.set_parent(&window));
+    ASSERT_TRUE(e.show());
+    EXPECT_TRUE(host.timers.empty());
+    for (int i = 0; i < 200 && rig.updates < 3; ++i) {
+      Sleep(5);
+      parent.pump_messages();
+    }
+    EXPECT_GE(rig.updates, 3);
+    e.hide();
+    const int shown = rig.updates;
+    for (int i = 0; i < 20; ++i) {
+      Sleep(5);
+      parent.pump_messages();
+    }
+    EXPECT_EQ(rig.updates, shown) << "a hidden editor draws nothing";
+    e.destroy();
   }
-  EXPECT_GE(rig.updates, 3);
-  e.hide();
-  const int shown = rig.updates;
-  for (int i = 0; i < 20; ++i) {
-    Sleep(5);
-    parent.pump_messages();
-  }
-  EXPECT_EQ(rig.updates, shown) << "a hidden editor draws nothing";
-  e.destroy();
 #else
   TestHost host(true, true);
   Rig rig(host.host());
