@@ -186,7 +186,7 @@ void EditorHost::tick(void* self) noexcept {
 }
 
 bool EditorHost::open_window(const clap_window& parent) noexcept {
-  window_ = NativeWindow::create(parent, size_, &EditorHost::tick, this);
+  window_ = NativeWindow::create(parent, size_, hooks_.background, &EditorHost::tick, this);
   if (window_ == nullptr) return false;
   if (!window_->begin_gl()) {
     window_.reset();
@@ -314,7 +314,8 @@ bool EditorHost::draw_frame(std::vector<std::uint8_t>* pixels) noexcept {
     const auto w = static_cast<GLsizei>(size.width);
     const auto h = static_cast<GLsizei>(size.height);
     glViewport(0, 0, w, h);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const ImVec4 fill = ImGui::ColorConvertU32ToFloat4(hooks_.background);
+    glClearColor(fill.x, fill.y, fill.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // The font atlas lives on the GPU from the first frame on; its CPU copy

@@ -58,6 +58,9 @@ struct EditorHooks {
   std::function<void(ImGuiContext&)> update;  // every frame, drawing into the full-window root
   std::function<EditorSize()> load_size;      // the persisted size record
   std::function<void(EditorSize)> store_size;
+  // The window's fill (packed as IM_COL32) wherever no frame has been drawn
+  // yet: before the first frame and, on X11, while the window is resized.
+  std::uint32_t background = 0xFF000000u;
 };
 
 class EditorHost {

@@ -24,8 +24,11 @@ class NativeWindow {
   using TickFn = void (*)(void* user) noexcept;
 
   // Makes the child window of parent (whose api must be this platform's) and
-  // its context; nullptr when either cannot be made.
-  static std::unique_ptr<NativeWindow> create(const clap_window& parent, EditorSize size, TickFn tick, void* user);
+  // its context; nullptr when either cannot be made. background (IM_COL32
+  // packing) is what the window system fills the window with where nothing
+  // has been drawn.
+  static std::unique_ptr<NativeWindow> create(const clap_window& parent, EditorSize size, std::uint32_t background,
+                                              TickFn tick, void* user);
   virtual ~NativeWindow() = default;
 
   // Makes the context current, remembering the caller's; end_gl puts that back.

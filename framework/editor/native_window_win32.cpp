@@ -208,7 +208,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, TickFn tick, void* user) {
+std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, std::uint32_t,
+                                                   TickFn tick, void* user) {
   auto window = std::make_unique<Win32Window>(tick, user);
   if (!window->open(parent, size)) return nullptr;
   return window;

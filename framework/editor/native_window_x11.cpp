@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <chrono>
 #include <vector>
@@ -114,6 +115,18 @@ int imgui_key(KeySym sym) {
   }
 }
 
+// The pixel value of an IM_COL32 colour in a true-colour visual.
+unsigned long pixel_of(const XVisualInfo& visual, std::uint32_t colour) {
+  const auto channel = [](unsigned long mask, std::uint32_t value) {
+    if (mask == 0) return 0ul;
+    const int bits = std::popcount(mask);
+    const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return (scaled << std::countr_zero(mask)) & mask;
+  };
+  return channel(visual.red_mask, colour & 0xFFu) | channel(visual.green_mask, (colour >> 8) & 0xFFu) |
+         channel(visual.blue_mask, (colour >> 16) & 0xFFu);
+}
+
 class X11Window;
 
 // One X connection for every editor window of the process, opened with the
@@ -163,7 +176,7 @@ class X11Window final : public NativeWindow {
   Window id() const { return window_; }
   void deliver(const XEvent& event) { inbox_.push_back(event); }
 
-  bool open(const clap_window& parent, EditorSize size) {
+  bool open(const clap_window& parent, EditorSize size, std::uint32_t background) {
     display_ = shared_display.acquire(this);
     if (display_ == nullptr) return false;
     ErrorTrap trap(display_);
@@ -187,7 +200,10 @@ class X11Window final : public NativeWindow {
     set.colormap = colormap_;
     set.event_mask = event_mask;
     set.border_pixel = 0;
-    set.background_pixel = 0;
+    // The server paints the background over the whole window at every
+    // resize (the default bit gravity forgets the contents) until the next
+    // frame is drawn: it must be the editor's own fill, never black.
+    set.background_pixel = pixel_of(*visual, background);
     size_ = size;
     window_ = XCreateWindow(display_, parent_window, 0, 0, std::max(size.width, 1u), std::max(size.height, 1u), 0,
                             visual->depth, InputOutput, visual->visual,
@@ -413,9 +429,10 @@ void SharedDisplay::sort_events() {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, TickFn, void*) {
+std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, std::uint32_t background,
+                                                   TickFn, void*) {
   auto window = std::make_unique<X11Window>();
-  if (!window->open(parent, size)) return nullptr;
+  if (!window->open(parent, size, background)) return nullptr;
   return window;
 }
 

@@ -49,6 +49,7 @@ std::unique_ptr<framework::EditorHost> create_editor_host(const framework::HostA
                 return framework::EditorSize{s.width, s.height};
               },
           .store_size = [&size](framework::EditorSize s) { size.store({s.width, s.height}); },
+          .background = ui::PANEL,
       },
       editor_min_size);
 }

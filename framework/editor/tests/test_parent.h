@@ -34,6 +34,9 @@ class TestParent {
   // false where not supported).
   bool send_button(bool down, int x, int y);
   bool send_motion(int x, int y);
+  // The first child window's pixel as the window system shows it now, as
+  // 0xRRGGBB (X11; -1 where not supported or outside the child).
+  std::int64_t child_pixel(int x, int y);
 
  private:
   void* display_ = nullptr;    // X11 Display*
