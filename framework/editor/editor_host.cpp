@@ -249,6 +249,9 @@ void EditorHost::draw_resize_grip() {
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 corner = io.DisplaySize;
   const ImRect grip(corner - ImVec2(resize_grip_size, resize_grip_size), corner);
+  // The root window clips its contents half its padding short of its edges;
+  // the grip fills the very corner of the window, and reacts there too.
+  ImGui::PushClipRect(ImVec2(0.0f, 0.0f), corner, false);
   const ImGuiID id = ImGui::GetID("##resize-grip");
   ImGui::ItemAdd(grip, id);
   bool hovered = false;
@@ -274,6 +277,7 @@ void EditorHost::draw_resize_grip() {
       ImGui::GetColorU32(held ? ImGuiCol_ResizeGripActive : hovered ? ImGuiCol_ResizeGripHovered : ImGuiCol_ResizeGrip);
   ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(grip.Max.x, grip.Min.y), grip.Max, ImVec2(grip.Min.x, grip.Max.y),
                                                 colour);
+  ImGui::PopClipRect();
 }
 
 bool EditorHost::request_resize(EditorSize size) noexcept {

@@ -269,6 +269,41 @@ TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
 #endif
 }
 
+TEST_F(EditorWindow, TheResizeGripFillsTheWindowsCorner) {
+  TestHost host;
+  EditorHost e(host.host(),
+               EditorHooks{.build =
+                               [](ImGuiContext&) {
+                                 ImGuiStyle& style = ImGui::GetStyle();
+                                 for (ImGuiCol c : {ImGuiCol_ResizeGrip, ImGuiCol_ResizeGripHovered,
+                                                    ImGuiCol_ResizeGripActive}) {
+                                   style.Colors[c] = ImVec4(1.0f, 0.0f, 0.0f, 1.0f);
+                                 }
+                               },
+                           .load_size = [] { return EditorSize{1040, 730}; }},
+               min_size);
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(parent.ok());
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_TRUE(e.show());
+  std::vector<std::uint8_t> pixels;
+  ASSERT_TRUE(e.draw_frame(&pixels));
+  const auto red = [&](int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * 1040 + static_cast<std::size_t>(x)) * 4;
+    return pixels[at] > 250 && pixels[at + 1] < 5 && pixels[at + 2] < 5;
+  };
+  // The triangle's right angle sits in the last pixel; its slanted side runs
+  // from 12 pixels above that corner to 12 pixels left of it.
+  for (const auto& [x, y] : {std::pair{1039, 729}, std::pair{1039, 720}, std::pair{1030, 729}, std::pair{1035, 725}}) {
+    SCOPED_TRACE(::testing::Message() << x << "," << y);
+    EXPECT_TRUE(red(x, y));
+  }
+  EXPECT_FALSE(red(1028, 720)) << "above the slanted side";
+  e.destroy();
+}
+
 TEST_F(EditorWindow, OpeningAndClosingRepeatedlyLeaksNothing) {
   TestHost host(true, true);
   Rig rig(host.host());
