@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 
+#include "framework/editor/button_transitions.h"
 #include "framework/editor/native_window.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -33,6 +34,27 @@ constexpr int wgl_context_forward_compatible_bit = 0x0002;
 using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
 constexpr UINT_PTR frame_timer_id = 1;
+
+// The ImGui button of a pointer button message (a double click is a press),
+// or -1 for any other message.
+int pointer_button(UINT msg, WPARAM wparam, bool& down) {
+  down = true;
+  switch (msg) {
+    case WM_LBUTTONUP: down = false; [[fallthrough]];
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return ImGuiMouseButton_Left;
+    case WM_RBUTTONUP: down = false; [[fallthrough]];
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return ImGuiMouseButton_Right;
+    case WM_MBUTTONUP: down = false; [[fallthrough]];
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return ImGuiMouseButton_Middle;
+    case WM_XBUTTONUP: down = false; [[fallthrough]];
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: return GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 3 : 4;
+    default: return -1;
+  }
+}
 
 HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
@@ -134,7 +156,10 @@ class Win32Window final : public NativeWindow {
 
   void end_gl() override { wglMakeCurrent(previous_dc_, previous_context_); }
 
-  void new_frame(ImGuiIO&) override { ImGui_ImplWin32_NewFrame(); }
+  void new_frame(ImGuiIO& io) override {
+    buttons_.apply(io.MouseDown);
+    ImGui_ImplWin32_NewFrame();
+  }
   void swap_buffers() override { SwapBuffers(dc_); }
 
   void set_size(EditorSize size) override {
@@ -158,6 +183,21 @@ class Win32Window final : public NativeWindow {
   }
 
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    // Buttons reach ImGui through the frames (ButtonTransitions), not through
+    // its Win32 backend, which would write io.MouseDown at once and lose a
+    // click shorter than a frame.
+    bool down = false;
+    if (const int button = pointer_button(msg, wparam, down); button >= 0) {
+      if (down) {
+        SetFocus(hwnd);  // an embedded window gets keys only once focused
+        if (GetCapture() == nullptr) SetCapture(hwnd);  // drags may leave the window
+        buttons_.press(button);
+      } else {
+        buttons_.release(button);
+        if (!buttons_.any_down() && GetCapture() == hwnd) ReleaseCapture();
+      }
+      return 0;
+    }
     switch (msg) {
       case WM_TIMER:
         if (wparam == frame_timer_id) tick_(user_);
@@ -166,11 +206,6 @@ class Win32Window final : public NativeWindow {
         return 1;
       case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;  // Tab and arrows belong to the editor
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-        SetFocus(hwnd);  // an embedded window gets keys only once focused
-        break;
       case WM_SIZE:
         size_ = {std::max<std::uint32_t>(LOWORD(lparam), 1), std::max<std::uint32_t>(HIWORD(lparam), 1)};
         break;
@@ -198,6 +233,7 @@ class Win32Window final : public NativeWindow {
   HDC previous_dc_ = nullptr;
   HGLRC previous_context_ = nullptr;
   ImGuiContext* imgui_ = nullptr;
+  ButtonTransitions buttons_;
 };
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

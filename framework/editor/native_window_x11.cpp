@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "framework/editor/button_transitions.h"
 #include "framework/editor/native_window.h"
 
 namespace vorlix::framework {
@@ -245,26 +246,21 @@ class X11Window final : public NativeWindow {
   }
 
   void new_frame(ImGuiIO& io) override {
-    // Releases held back by the last frame: it has seen their presses.
-    for (int b = 0; b < 3; ++b) {
-      if ((release_next_frame_ >> b) & 1u) io.MouseDown[b] = false;
-    }
+    // Key releases held back by the last frame: it has seen their presses.
     for (int k : key_release_next_frame_) io.KeysDown[k] = false;
-    release_next_frame_ = 0;
     key_release_next_frame_.clear();
     process_events(io);
+    buttons_.apply(io.MouseDown);
     io.DisplaySize = ImVec2(static_cast<float>(size_.width), static_cast<float>(size_.height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(now - last_frame_).count();
     io.DeltaTime = std::max(dt, 1e-4f);  // ImGui requires a positive step
     last_frame_ = now;
-    // ImGui's input state sees a button or key only as it is at the frame: a
-    // press released before the frame would be lost, so this frame sees it
-    // down and the next one up.
-    release_next_frame_ = deferred_release_;
+    // ImGui's input state sees a key only as it is at the frame: a press
+    // released before the frame would be lost, so this frame sees it down and
+    // the next one up (buttons: see ButtonTransitions).
     key_release_next_frame_.swap(deferred_key_release_);
-    deferred_release_ = pressed_since_frame_ = 0;
     deferred_key_release_.clear();
     key_pressed_since_frame_.fill(false);
   }
@@ -337,13 +333,9 @@ class X11Window final : public NativeWindow {
         if (down) {
           // An embedded window gets keys only once it holds the input focus.
           XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-          io.MouseDown[b] = true;
-          pressed_since_frame_ |= 1u << b;
-          deferred_release_ &= ~(1u << b);
-        } else if ((pressed_since_frame_ >> b) & 1u) {
-          deferred_release_ |= 1u << b;  // let the next frame see the press
+          buttons_.press(b);
         } else {
-          io.MouseDown[b] = false;
+          buttons_.release(b);
         }
         break;
       }
@@ -399,11 +391,9 @@ class X11Window final : public NativeWindow {
   GLXContext context_ = nullptr;
   EditorSize size_;
   std::chrono::steady_clock::time_point last_frame_;
-  unsigned int pressed_since_frame_ = 0;
-  unsigned int deferred_release_ = 0;
+  ButtonTransitions buttons_;
   std::array<bool, ImGuiKey_COUNT> key_pressed_since_frame_{};
   ImVector<int> deferred_key_release_;
-  unsigned int release_next_frame_ = 0;
   ImVector<int> key_release_next_frame_;
   std::vector<XEvent> inbox_;
 

@@ -61,31 +61,40 @@ TEST_F(EditorWindow, ResizeGripAsksTheHostForTheDraggedSize) {
   e.destroy();
 }
 
-TEST_F(EditorWindow, AQuickClickBetweenTwoFramesIsStillSeen) {
-  TestHost host;
-  int clicks = 0;
-  int releases = 0;
-  EditorHost e(host.host(),
-               EditorHooks{.update =
-                               [&](ImGuiContext&) {
-                                 clicks += ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-                                 releases += ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-                               }},
-               min_size);
-  TestParent parent(1040, 730);
-  ASSERT_TRUE(parent.ok());
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
-  ASSERT_TRUE(e.draw_frame());
-  if (!parent.send_button(true, 500, 300)) GTEST_SKIP() << "no synthetic input here";
-  parent.send_button(false, 500, 300);
-  ASSERT_TRUE(e.draw_frame());
-  ASSERT_TRUE(e.draw_frame());
-  EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(releases, 1);
-  e.destroy();
+TEST_F(EditorWindow, QuickClicksBetweenTwoFramesAreStillSeen) {
+  // One click, and a double click, whose presses and releases all arrive
+  // before the next frame.
+  for (const int clicks_sent : {1, 2}) {
+    SCOPED_TRACE(clicks_sent);
+    TestHost host;
+    int clicks = 0;
+    int releases = 0;
+    int double_clicks = 0;
+    EditorHost e(host.host(),
+                 EditorHooks{.update =
+                                 [&](ImGuiContext&) {
+                                   clicks += ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+                                   releases += ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+                                   double_clicks += ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+                                 }},
+                 min_size);
+    TestParent parent(1040, 730);
+    ASSERT_TRUE(parent.ok());
+    ASSERT_TRUE(e.create(editor_window_api, false));
+    const clap_window window = parent.window();
+    ASSERT_TRUE(e.set_parent(&window));
+    ASSERT_TRUE(e.show());
+    ASSERT_TRUE(e.draw_frame());
+    for (int i = 0; i < clicks_sent; ++i) {
+      if (!parent.send_button(true, 500, 300)) GTEST_SKIP() << "no synthetic input here";
+      parent.send_button(false, 500, 300);
+    }
+    for (int i = 0; i < 2 * clicks_sent + 1; ++i) ASSERT_TRUE(e.draw_frame());
+    EXPECT_EQ(clicks, clicks_sent);
+    EXPECT_EQ(releases, clicks_sent);
+    EXPECT_EQ(double_clicks, clicks_sent - 1);
+    e.destroy();
+  }
 }
 
 TEST_F(EditorWindow, AResizeShowsTheEditorsFillNeverBlack) {

@@ -84,7 +84,14 @@ void TestParent::pump_messages() {
   }
 }
 
-bool TestParent::send_button(bool, int, int) { return false; }
+bool TestParent::send_button(bool down, int x, int y) {
+  HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
+  if (child == nullptr) return false;
+  SendMessageW(child, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+  return true;
+}
+// The Win32 backend reads the pointer's position from the system cursor,
+// which a test cannot move without moving the desktop's.
 bool TestParent::send_motion(int, int) { return false; }
 std::int64_t TestParent::child_pixel(int, int) { return -1; }
 

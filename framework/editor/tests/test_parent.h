@@ -30,8 +30,8 @@ class TestParent {
   int child_count() const;
   // Delivers waiting window-system messages (Windows: timers, paints).
   void pump_messages();
-  // Sends pointer input to the first child window, in its coordinates (X11;
-  // false where not supported).
+  // Sends pointer input to the first child window, in its coordinates (false
+  // where not supported: motion on Windows).
   bool send_button(bool down, int x, int y);
   bool send_motion(int x, int y);
   // The first child window's pixel as the window system shows it now, as
