@@ -20,7 +20,7 @@ struct EditorSize {
 
 class NativeWindow {
  public:
-  // Called by the window's own timer (Windows) once per frame period.
+  // Called by the window's own timer (Windows) once per tick.
   using TickFn = void (*)(void* user) noexcept;
 
   // Makes the child window of parent (whose api must be this platform's) and
@@ -45,6 +45,9 @@ class NativeWindow {
   virtual int event_fd() const = 0;
   // Drains waiting window-system events into io without drawing.
   virtual void process_events(ImGuiIO& io) = 0;
+  // Whether input or an exposure arrived since the last call, or input waits
+  // to be handed to a later frame; forgets the arrivals.
+  virtual bool take_input() = 0;
   // Starts the window's own frame timer when the host offers none.
   virtual bool start_own_timer(std::uint32_t period_ms) = 0;
   // Platform renderer initialisation for the current ImGui context and its

@@ -66,6 +66,23 @@ std::array<wchar_t, 64> class_name{};
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
+// Messages after which a frame may look different: input, focus, exposure
+// and size.
+bool changes_frame(UINT msg) {
+  switch (msg) {
+    case WM_MOUSEMOVE: case WM_MOUSELEAVE: case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK:
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR:
+    case WM_SETFOCUS: case WM_KILLFOCUS: case WM_PAINT: case WM_SIZE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool acquire_class() {
   if (class_users++ > 0) return true;
   std::swprintf(class_name.data(), class_name.size(), L"VorlixEditor%p", static_cast<void*>(module_instance()));
@@ -172,6 +189,11 @@ class Win32Window final : public NativeWindow {
   EditorSize size() const override { return size_; }
   int event_fd() const override { return -1; }
   void process_events(ImGuiIO&) override {}  // the host's message loop delivers them
+  bool take_input() override {
+    const bool waiting = input_arrived_ || buttons_.pending();
+    input_arrived_ = false;
+    return waiting;
+  }
   bool start_own_timer(std::uint32_t period_ms) override { return SetTimer(hwnd_, frame_timer_id, period_ms, nullptr) != 0; }
   bool init_platform_backend() override {
     imgui_ = ImGui::GetCurrentContext();
@@ -186,6 +208,7 @@ class Win32Window final : public NativeWindow {
     // Buttons reach ImGui through the frames (ButtonTransitions), not through
     // its Win32 backend, which would write io.MouseDown at once and lose a
     // click shorter than a frame.
+    input_arrived_ = input_arrived_ || changes_frame(msg);
     bool down = false;
     if (const int button = pointer_button(msg, wparam, down); button >= 0) {
       if (down) {
@@ -234,6 +257,7 @@ class Win32Window final : public NativeWindow {
   HGLRC previous_context_ = nullptr;
   ImGuiContext* imgui_ = nullptr;
   ButtonTransitions buttons_;
+  bool input_arrived_ = false;
 };
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {

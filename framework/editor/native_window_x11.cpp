@@ -270,8 +270,17 @@ class X11Window final : public NativeWindow {
       ErrorTrap trap(display_);
       shared_display.sort_events();
     }
+    // The window selects only input, exposure, focus and structure events:
+    // any of them may change what a frame shows.
+    input_arrived_ = input_arrived_ || !inbox_.empty();
     for (XEvent& event : inbox_) handle(event, io);
     inbox_.clear();
+  }
+
+  bool take_input() override {
+    const bool waiting = input_arrived_ || buttons_.pending() || !key_release_next_frame_.empty();
+    input_arrived_ = false;
+    return waiting;
   }
 
   void swap_buffers() override {
@@ -392,6 +401,7 @@ class X11Window final : public NativeWindow {
   EditorSize size_;
   std::chrono::steady_clock::time_point last_frame_;
   ButtonTransitions buttons_;
+  bool input_arrived_ = false;
   std::array<bool, ImGuiKey_COUNT> key_pressed_since_frame_{};
   ImVector<int> deferred_key_release_;
   ImVector<int> key_release_next_frame_;

@@ -10,6 +10,7 @@
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/plugin/log.h"
+#include "vorlix/editor_changes.h"
 #include "vorlix/strip_plugin.h"
 
 namespace vorlix {
@@ -34,12 +35,12 @@ struct EditorModel {
 
 }  // namespace
 
-std::unique_ptr<framework::EditorHost> create_editor_host(const framework::HostAccess& host,
-                                                          EditorSizeField& size) {
+std::unique_ptr<framework::EditorHost> create_editor_host(StripPlugin& plugin) {
   framework::set_imgui_assert_handler(&log_imgui_assert);
   auto model = std::make_shared<EditorModel>();
+  EditorSizeField& size = plugin.params->fields.editor;
   return std::make_unique<framework::EditorHost>(
-      host.host,
+      plugin.host().host,
       framework::EditorHooks{
           .build = [](ImGuiContext& context) { ui::install_theme(context); },
           .update = [model](ImGuiContext&) { ui::draw_test_page(model->page); },
@@ -50,6 +51,9 @@ std::unique_ptr<framework::EditorHost> create_editor_host(const framework::HostA
               },
           .store_size = [&size](framework::EditorSize s) { size.store({s.width, s.height}); },
           .background = ui::PANEL,
+          .content_version = [changes = std::make_shared<EditorChanges>(plugin.params, plugin.snapshot_queue)] {
+            return changes->version();
+          },
       },
       editor_min_size);
 }

@@ -12,12 +12,13 @@
 
 namespace vorlix {
 
+class StripPlugin;
+
 // The editor host of one instance; made on the host's first "clap.gui"
 // request, after init.
 // The window's size is kept in the persisted "editor" field, so it is saved
 // with the state and survives reopening.
-std::unique_ptr<framework::EditorHost> create_editor_host(const framework::HostAccess& host,
-                                                          EditorSizeField& size);
+std::unique_ptr<framework::EditorHost> create_editor_host(StripPlugin& plugin);
 
 // "clap.gui" (and on Linux "clap.timer-support", "clap.posix-fd-support"),
 // or nullptr for any other id.

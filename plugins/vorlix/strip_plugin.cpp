@@ -155,7 +155,7 @@ void StripPlugin::load_persisted_fields(const std::map<std::string, std::string>
 const void* StripPlugin::extension(std::string_view id) noexcept { return editor_extension(id); }
 
 framework::EditorHost* StripPlugin::editor_host() noexcept {
-  if (editor_ == nullptr) editor_ = create_editor_host(host(), params->fields.editor);
+  if (editor_ == nullptr) editor_ = create_editor_host(*this);
   return editor_.get();
 }
 #endif

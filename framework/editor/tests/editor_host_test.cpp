@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #endif
 
 #include "framework/editor/button_transitions.h"
+#include "framework/editor/frame_rule.h"
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/editor/tests/editor_window_test.h"
@@ -180,6 +182,33 @@ TEST(EditorButtons, EachPressAndReleaseReachesItsOwnFrame) {
   }
 }
 
+TEST(EditorFrameRule, DrawsOnlyWhatCouldDiffer) {
+  struct Case {
+    const char* what;
+    FrameCauses causes;
+    bool due;
+  };
+  const std::array cases{
+      Case{"nothing new, settled", {}, false},
+      Case{"a new window", {.shown = true}, true},
+      Case{"input", {.input = true}, true},
+      Case{"a resize", {.resized = true}, true},
+      Case{"an active text entry", {.text_entry = true}, true},
+      Case{"new content", {.content = true}, true},
+      Case{"the frame after interaction", {.frames_since_interaction = 0}, true},
+      Case{"the last settle frame", {.frames_since_interaction = settle_frames - 1}, true},
+      Case{"settled", {.frames_since_interaction = settle_frames}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(frame_due(c.causes), c.due);
+  }
+  // Content is drawn in the frame it arrives and asks for no settling, so a
+  // stream of snapshots costs one frame each.
+  EXPECT_FALSE(is_interaction({.content = true}));
+  EXPECT_TRUE(is_interaction({.input = true}));
+}
+
 EditorHost* the_editor = nullptr;
 EditorHost* lookup(const clap_plugin*) noexcept { return the_editor; }
 
@@ -342,6 +371,71 @@ TEST_F(EditorWindow, TheResizeGripFillsTheWindowsCorner) {
     EXPECT_TRUE(red(x, y));
   }
   EXPECT_FALSE(red(1028, 720)) << "above the slanted side";
+  e.destroy();
+}
+
+TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
+  TestHost host;
+  std::uint64_t version = 0;
+  bool typing = false;
+  std::array<char, 16> text{};
+  EditorHost e(host.host(),
+               EditorHooks{.update =
+                               [&](ImGuiContext&) {
+                                 if (!typing) return;
+                                 if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+                                 ImGui::InputText("##text", text.data(), text.size());
+                               },
+                           .load_size = [] { return EditorSize{1040, 730}; },
+                           .content_version = [&] { return version; }},
+               min_size);
+  TestParent parent(1200, 800);
+  ASSERT_TRUE(parent.ok());
+  ASSERT_TRUE(e.create(editor_window_api, false));
+  const clap_window window = parent.window();
+  ASSERT_TRUE(e.set_parent(&window));
+  ASSERT_TRUE(e.show());
+  // One second of ticks, driven here rather than by a clock.
+  constexpr int ticks_per_second = 1000 / frame_period_ms;
+  const auto frames_in_a_second = [&](const std::function<void(int)>& each_tick) {
+    const std::uint64_t before = e.frames_drawn();
+    for (int i = 0; i < ticks_per_second; ++i) {
+      each_tick(i);
+      parent.pump_messages();
+      e.tick();
+    }
+    return static_cast<int>(e.frames_drawn() - before);
+  };
+  const auto nothing = [](int) {};
+  // Other windows on a shared display may expose this one once in a while:
+  // each exposure costs a frame and its settling.
+  constexpr int stray = 1 + static_cast<int>(settle_frames);
+  EXPECT_GE(frames_in_a_second(nothing), 1) << "the first frame";
+  EXPECT_LE(frames_in_a_second(nothing), stray) << "an idle second";
+  // Thirty snapshots in a second: thirty frames.
+  const int with_snapshots = frames_in_a_second([&](int i) {
+    if ((i + 1) * 30 / ticks_per_second != i * 30 / ticks_per_second) ++version;
+  });
+  EXPECT_GE(with_snapshots, 30);
+  EXPECT_LE(with_snapshots, 30 + stray);
+  // A resize, and a quick click: their frames and the settling after them.
+  ASSERT_TRUE(e.set_size(1100, 760));
+  const int after_resize = frames_in_a_second(nothing);
+  EXPECT_GE(after_resize, 1);
+  EXPECT_LE(after_resize, 2 * stray);
+  if (parent.send_button(true, 500, 300)) {
+    parent.send_button(false, 500, 300);
+    const int after_click = frames_in_a_second(nothing);
+    EXPECT_GE(after_click, 2) << "the press and the release";
+    EXPECT_LE(after_click, 2 * stray + 1);
+  }
+  // An active text entry draws every tick: its cursor blinks.
+  typing = true;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.draw_frame());  // focus lands a frame after it is asked for
+  // (On Windows the window's own timer adds ticks while messages are pumped.)
+  EXPECT_GE(frames_in_a_second(nothing), ticks_per_second);
+  e.hide();
+  EXPECT_EQ(frames_in_a_second(nothing), 0) << "a hidden editor draws nothing";
   e.destroy();
 }
 
