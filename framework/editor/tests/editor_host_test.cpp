@@ -285,12 +285,8 @@ TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
     TestHost host(host_offers_timers, host_offers_timers);
     Rig rig(host.host());
     TestParent parent(1040, 730);
-    ASSERT_TRUE(parent.ok());
     EditorHost& e = rig.editor;
-    ASSERT_TRUE(e.create(editor_window_api, false));
-    const clap_window window = parent.window();
-    ASSERT_TRUE(e.set_parent(&window));
-    ASSERT_TRUE(e.show());
+    ASSERT_TRUE(testing::open_editor(e, parent));
     EXPECT_TRUE(host.timers.empty());
     for (int i = 0; i < 200 && rig.updates < 3; ++i) {
       Sleep(5);
@@ -353,11 +349,7 @@ TEST_F(EditorWindow, TheResizeGripFillsTheWindowsCorner) {
                            .load_size = [] { return EditorSize{1040, 730}; }},
                min_size);
   TestParent parent(1040, 730);
-  ASSERT_TRUE(parent.ok());
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
+  ASSERT_TRUE(testing::open_editor(e, parent));
   std::vector<std::uint8_t> pixels;
   ASSERT_TRUE(e.draw_frame(&pixels));
   const auto red = [&](int x, int y) {
@@ -390,11 +382,7 @@ TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
                            .content_version = [&] { return version; }},
                min_size);
   TestParent parent(1200, 800);
-  ASSERT_TRUE(parent.ok());
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
+  ASSERT_TRUE(testing::open_editor(e, parent));
   // One second of ticks, driven here rather than by a clock.
   constexpr int ticks_per_second = 1000 / frame_period_ms;
   const auto frames_in_a_second = [&](const std::function<void(int)>& each_tick) {

@@ -79,11 +79,7 @@ TEST_F(EditorWindow, QuickClicksBetweenTwoFramesAreStillSeen) {
                                  }},
                  min_size);
     TestParent parent(1040, 730);
-    ASSERT_TRUE(parent.ok());
-    ASSERT_TRUE(e.create(editor_window_api, false));
-    const clap_window window = parent.window();
-    ASSERT_TRUE(e.set_parent(&window));
-    ASSERT_TRUE(e.show());
+    ASSERT_TRUE(testing::open_editor(e, parent));
     ASSERT_TRUE(e.draw_frame());
     for (int i = 0; i < clicks_sent; ++i) {
       if (!parent.send_button(true, 500, 300)) GTEST_SKIP() << "no synthetic input here";
@@ -111,11 +107,7 @@ TEST_F(EditorWindow, AResizeShowsTheEditorsFillNeverBlack) {
                            .background = fill},
                min_size);
   TestParent parent(1200, 800);
-  ASSERT_TRUE(parent.ok());
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
+  ASSERT_TRUE(testing::open_editor(e, parent));
   ASSERT_TRUE(e.draw_frame());
   ASSERT_TRUE(e.draw_frame());
   if (parent.child_pixel(500, 300) < 0) GTEST_SKIP() << "the window system's pixels cannot be read here";

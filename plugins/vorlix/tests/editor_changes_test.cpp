@@ -104,11 +104,7 @@ TEST_F(EditorFrames, ASecondOfSnapshotsDrawsOneFrameEach) {
                              .content_version = [&] { return s.changes.version(); }},
       framework::EditorSize{960, 690});
   framework::testing::TestParent parent(1040, 730);
-  ASSERT_TRUE(parent.ok());
-  ASSERT_TRUE(editor.create(framework::editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(editor.set_parent(&window));
-  ASSERT_TRUE(editor.show());
+  ASSERT_TRUE(framework::testing::open_editor(editor, parent));
   constexpr int ticks_per_second = 1000 / framework::frame_period_ms;
   const auto frames_in_a_second = [&](bool audio) {
     const std::uint64_t before = editor.frames_drawn();
