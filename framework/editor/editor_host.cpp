@@ -72,8 +72,10 @@ bool EditorHost::create(const char* api, bool is_floating) noexcept {
   // Host extensions are looked up here: the host answers only once the
   // plug-in's init has begun, which precedes any editor.
   host_gui_ = host_extension<clap_host_gui>(host_, CLAP_EXT_GUI);
-  host_timer_ = host_extension<clap_host_timer_support>(host_, CLAP_EXT_TIMER_SUPPORT);
-  host_fd_ = host_extension<clap_host_posix_fd_support>(host_, CLAP_EXT_POSIX_FD_SUPPORT);
+  if constexpr (editor_uses_host_loop) {
+    host_timer_ = host_extension<clap_host_timer_support>(host_, CLAP_EXT_TIMER_SUPPORT);
+    host_fd_ = host_extension<clap_host_posix_fd_support>(host_, CLAP_EXT_POSIX_FD_SUPPORT);
+  }
   if (host_timer_ != nullptr && (host_timer_->register_timer == nullptr || host_timer_->unregister_timer == nullptr)) {
     host_timer_ = nullptr;
   }
@@ -151,6 +153,7 @@ void EditorHost::suggest_title(const char*) noexcept {}  // embedded windows hav
 bool EditorHost::show() noexcept {
   if (window_ == nullptr) return false;
   visible_ = true;
+  shown_since_frame_ = true;
   window_->set_visible(true);
   return true;
 }
@@ -163,7 +166,7 @@ bool EditorHost::hide() noexcept {
 }
 
 void EditorHost::on_timer(clap_id timer_id) noexcept {
-  if (timer_registered_ && timer_id == timer_id_ && visible_) draw_frame();
+  if (timer_registered_ && timer_id == timer_id_) tick();
 }
 
 void EditorHost::on_fd(int fd, clap_posix_fd_flags_t) noexcept {
@@ -174,17 +177,41 @@ void EditorHost::on_fd(int fd, clap_posix_fd_flags_t) noexcept {
 
 bool EditorHost::pump() noexcept {
   if (window_ == nullptr || !visible_) return false;
-  if (now_us() - last_frame_us_ < static_cast<std::int64_t>(frame_period_ms) * 1000) return false;
-  return draw_frame();
+  if (now_us() - last_tick_us_ < static_cast<std::int64_t>(frame_period_ms) * 1000) return false;
+  const bool drawn = tick();
+  last_tick_us_ = now_us();  // the period runs from the end of a tick, however long its frame took
+  return drawn;
 }
 
-void EditorHost::tick(void* self) noexcept {
-  auto& host = *static_cast<EditorHost*>(self);
-  if (host.visible_) host.draw_frame();
+bool EditorHost::tick() noexcept {
+  if (window_ == nullptr || context_ == nullptr || !visible_) return false;
+  std::uint64_t version = 0;
+  const FrameCauses causes = gather_causes(version);
+  return frame_due(causes) && draw(causes, version, nullptr);
+}
+
+void EditorHost::on_window_timer(void* self) noexcept { static_cast<EditorHost*>(self)->tick(); }
+
+FrameCauses EditorHost::gather_causes(std::uint64_t& version) noexcept {
+  ContextScope scope(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  window_->process_events(io);
+  FrameCauses causes{.shown = shown_since_frame_,
+                     .input = window_->take_input(),
+                     .resized = !(window_->size() == drawn_size_),
+                     // Set by a text entry that was active in the last frame.
+                     .text_entry = context_->WantTextInputNextFrame > 0,
+                     .content = true,
+                     .frames_since_interaction = frames_since_interaction_};
+  if (hooks_.content_version) {
+    version = hooks_.content_version();
+    causes.content = version != drawn_version_;
+  }
+  return causes;
 }
 
 bool EditorHost::open_window(const clap_window& parent) noexcept {
-  window_ = NativeWindow::create(parent, size_, &EditorHost::tick, this);
+  window_ = NativeWindow::create(parent, size_, hooks_.background, &EditorHost::on_window_timer, this);
   if (window_ == nullptr) return false;
   if (!window_->begin_gl()) {
     window_.reset();
@@ -220,7 +247,10 @@ bool EditorHost::open_window(const clap_window& parent) noexcept {
     watched_fd_ = window_->event_fd();
   }
   if (visible_) window_->set_visible(true);
-  last_frame_us_ = 0;
+  last_tick_us_ = 0;
+  shown_since_frame_ = true;
+  drawn_size_ = {};
+  frames_since_interaction_ = settle_frames;
   return true;
 }
 
@@ -248,6 +278,9 @@ void EditorHost::draw_resize_grip() {
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 corner = io.DisplaySize;
   const ImRect grip(corner - ImVec2(resize_grip_size, resize_grip_size), corner);
+  // The root window clips its contents half its padding short of its edges;
+  // the grip fills the very corner of the window, and reacts there too.
+  ImGui::PushClipRect(ImVec2(0.0f, 0.0f), corner, false);
   const ImGuiID id = ImGui::GetID("##resize-grip");
   ImGui::ItemAdd(grip, id);
   bool hovered = false;
@@ -273,6 +306,7 @@ void EditorHost::draw_resize_grip() {
       ImGui::GetColorU32(held ? ImGuiCol_ResizeGripActive : hovered ? ImGuiCol_ResizeGripHovered : ImGuiCol_ResizeGrip);
   ImGui::GetWindowDrawList()->AddTriangleFilled(ImVec2(grip.Max.x, grip.Min.y), grip.Max, ImVec2(grip.Min.x, grip.Max.y),
                                                 colour);
+  ImGui::PopClipRect();
 }
 
 bool EditorHost::request_resize(EditorSize size) noexcept {
@@ -287,7 +321,14 @@ bool EditorHost::request_resize(EditorSize size) noexcept {
 void EditorHost::request_repaint(std::uint32_t) noexcept {}
 
 bool EditorHost::draw_frame(std::vector<std::uint8_t>* pixels) noexcept {
-  if (window_ == nullptr || context_ == nullptr || !window_->begin_gl()) return false;
+  if (window_ == nullptr || context_ == nullptr) return false;
+  std::uint64_t version = 0;
+  const FrameCauses causes = gather_causes(version);
+  return draw(causes, version, pixels);
+}
+
+bool EditorHost::draw(const FrameCauses& causes, std::uint64_t version, std::vector<std::uint8_t>* pixels) noexcept {
+  if (!window_->begin_gl()) return false;
   {
     ContextScope scope(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -313,7 +354,8 @@ bool EditorHost::draw_frame(std::vector<std::uint8_t>* pixels) noexcept {
     const auto w = static_cast<GLsizei>(size.width);
     const auto h = static_cast<GLsizei>(size.height);
     glViewport(0, 0, w, h);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    const ImVec4 fill = ImGui::ColorConvertU32ToFloat4(hooks_.background);
+    glClearColor(fill.x, fill.y, fill.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     // The font atlas lives on the GPU from the first frame on; its CPU copy
@@ -335,7 +377,12 @@ bool EditorHost::draw_frame(std::vector<std::uint8_t>* pixels) noexcept {
   }
   window_->end_gl();
   ++frames_drawn_;
-  last_frame_us_ = now_us();
+  last_tick_us_ = now_us();
+  shown_since_frame_ = false;
+  drawn_size_ = window_->size();
+  drawn_version_ = version;
+  frames_since_interaction_ =
+      is_interaction(causes) ? 0 : std::min(frames_since_interaction_ + 1, settle_frames);
   return true;
 }
 

@@ -3,14 +3,19 @@
 // the "clap.gui" extension that the host reaches it through ("win32" on
 // Windows, "x11" on Linux; embedded windows only).
 //
-// Frame timing. On Windows the child window runs its own 15 ms WM_TIMER. On
-// Linux the plug-in owns no event loop: when the host offers
-// "clap.timer-support" a 15 ms host timer drives the frames and, with
+// Frame timing. On Windows the child window runs its own 15 ms WM_TIMER,
+// whether or not the host offers timers. On Linux the plug-in owns no event
+// loop: when the host offers "clap.timer-support" a 15 ms host timer drives
+// the frames and, with
 // "clap.posix-fd-support", the X connection is watched so input is read as it
 // arrives. A host that offers neither gets no frames until pump() is called;
 // pump() is also how tests and a host-less runner advance the editor.
 //
-// A repaint request has no effect: every frame is drawn anyway.
+// Each tick draws a frame only when it could differ from the last one drawn
+// (frame_rule.h): input, a resize, a newly shown window, an active text
+// entry, a few settle frames after those, or a change of the plug-in's
+// content_version. A repaint request has no effect: whatever changes the
+// pixels is one of those causes.
 //
 // Lifetime: the ImGui context, GL context and window exist between set_parent
 // and destroy (or the next set_parent); nothing of them outlives destroy. The
@@ -24,6 +29,7 @@
 
 #include "framework/clap/ext/gui.h"
 #include "framework/clap/host.h"
+#include "framework/editor/frame_rule.h"
 #include "framework/editor/host_support.h"
 #include "framework/editor/native_window.h"
 
@@ -40,6 +46,17 @@ inline constexpr const char* editor_window_api = CLAP_WINDOW_API_WIN32;
 inline constexpr const char* editor_window_api = CLAP_WINDOW_API_X11;
 #endif
 
+// Whether the host's "clap.timer-support" and "clap.posix-fd-support" drive
+// the frames. The plug-in answers those two extensions exactly where this
+// holds: a host timer registered by a plug-in that does not answer the
+// extension would never call back. On Windows the window's own WM_TIMER runs
+// the frames whatever the host offers.
+#if defined(_WIN32)
+inline constexpr bool editor_uses_host_loop = false;
+#else
+inline constexpr bool editor_uses_host_loop = true;
+#endif
+
 // What the plug-in supplies. Every hook runs on the main thread with the
 // window's ImGui context current.
 struct EditorHooks {
@@ -48,6 +65,13 @@ struct EditorHooks {
   std::function<EditorSize()> load_size;      // the persisted size record
   std::function<void(EditorSize)> store_size;
   std::function<void()> closed;  // after a window has gone (frames stop until the next one)
+  // The window's fill (packed as IM_COL32) wherever no frame has been drawn
+  // yet: before the first frame and, on X11, while the window is resized.
+  std::uint32_t background = 0xFF000000u;
+  // A number that moves on whenever what update draws may have changed (a
+  // new snapshot, a value the last frame did not see); polled once per tick.
+  // Without it every tick draws.
+  std::function<std::uint64_t()> content_version;
 };
 
 class EditorHost {
@@ -78,7 +102,10 @@ class EditorHost {
   void on_timer(clap_id timer_id) noexcept;
   void on_fd(int fd, clap_posix_fd_flags_t flags) noexcept;
 
-  // Draws a frame if one is due (15 ms since the last); returns whether one was drawn.
+  // One tick of the frame clock: draws a frame when one is due by the
+  // frame rule; returns whether one was drawn.
+  bool tick() noexcept;
+  // A tick if 15 ms have passed since the last tick or frame ended.
   bool pump() noexcept;
   // Draws a frame now; with pixels, also reads the drawn frame back as RGBA
   // rows from the top. False when no window is open.
@@ -100,7 +127,11 @@ class EditorHost {
   void close_window() noexcept;
   EditorSize clamp_size(EditorSize size) const noexcept;
   void draw_resize_grip();
-  static void tick(void* self) noexcept;
+  static void on_window_timer(void* self) noexcept;
+  // What may have changed since the last drawn frame (drains waiting input
+  // into ImGui); version: the plug-in's content version now.
+  FrameCauses gather_causes(std::uint64_t& version) noexcept;
+  bool draw(const FrameCauses& causes, std::uint64_t version, std::vector<std::uint8_t>* pixels) noexcept;
 
   const clap_host* host_ = nullptr;
   const clap_host_gui* host_gui_ = nullptr;
@@ -116,8 +147,13 @@ class EditorHost {
   bool timer_registered_ = false;
   clap_id timer_id_ = 0;
   int watched_fd_ = -1;
-  std::int64_t last_frame_us_ = 0;
+  std::int64_t last_tick_us_ = 0;
   std::uint64_t frames_drawn_ = 0;
+  // What the last drawn frame saw.
+  bool shown_since_frame_ = true;
+  EditorSize drawn_size_;
+  std::uint64_t drawn_version_ = 0;
+  std::uint32_t frames_since_interaction_ = settle_frames;
   // Resize grip drag: the size when the drag began.
   EditorSize grip_start_;
   EditorSize grip_requested_;

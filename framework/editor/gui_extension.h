@@ -90,15 +90,15 @@ struct EditorExtensions {
 };
 
 // The table for extension id, or nullptr when the editor answers none by
-// that id. The timer and file-descriptor tables are answered on Linux only,
-// where the host drives the editor's X11 window through them.
+// that id. The timer and file-descriptor tables are answered only where the
+// host drives the editor through them (editor_uses_host_loop: Linux).
 template <EditorLookup Lookup>
 const void* editor_extension(std::string_view id) noexcept {
   if (id == CLAP_EXT_GUI) return &EditorExtensions<Lookup>::gui;
-#if !defined(_WIN32)
-  if (id == CLAP_EXT_TIMER_SUPPORT) return &EditorExtensions<Lookup>::timer;
-  if (id == CLAP_EXT_POSIX_FD_SUPPORT) return &EditorExtensions<Lookup>::fd;
-#endif
+  if constexpr (editor_uses_host_loop) {
+    if (id == CLAP_EXT_TIMER_SUPPORT) return &EditorExtensions<Lookup>::timer;
+    if (id == CLAP_EXT_POSIX_FD_SUPPORT) return &EditorExtensions<Lookup>::fd;
+  }
   return nullptr;
 }
 

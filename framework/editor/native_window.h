@@ -20,12 +20,15 @@ struct EditorSize {
 
 class NativeWindow {
  public:
-  // Called by the window's own timer (Windows) once per frame period.
+  // Called by the window's own timer (Windows) once per tick.
   using TickFn = void (*)(void* user) noexcept;
 
   // Makes the child window of parent (whose api must be this platform's) and
-  // its context; nullptr when either cannot be made.
-  static std::unique_ptr<NativeWindow> create(const clap_window& parent, EditorSize size, TickFn tick, void* user);
+  // its context; nullptr when either cannot be made. background (IM_COL32
+  // packing) is what the window system fills the window with where nothing
+  // has been drawn.
+  static std::unique_ptr<NativeWindow> create(const clap_window& parent, EditorSize size, std::uint32_t background,
+                                              TickFn tick, void* user);
   virtual ~NativeWindow() = default;
 
   // Makes the context current, remembering the caller's; end_gl puts that back.
@@ -42,6 +45,9 @@ class NativeWindow {
   virtual int event_fd() const = 0;
   // Drains waiting window-system events into io without drawing.
   virtual void process_events(ImGuiIO& io) = 0;
+  // Whether input or an exposure arrived since the last call, or input waits
+  // to be handed to a later frame; forgets the arrivals.
+  virtual bool take_input() = 0;
   // Starts the window's own frame timer when the host offers none.
   virtual bool start_own_timer(std::uint32_t period_ms) = 0;
   // Platform renderer initialisation for the current ImGui context and its

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 
+#include "framework/editor/button_transitions.h"
 #include "framework/editor/native_window.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -34,6 +35,27 @@ using CreateContextAttribs = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
 constexpr UINT_PTR frame_timer_id = 1;
 
+// The ImGui button of a pointer button message (a double click is a press),
+// or -1 for any other message.
+int pointer_button(UINT msg, WPARAM wparam, bool& down) {
+  down = true;
+  switch (msg) {
+    case WM_LBUTTONUP: down = false; [[fallthrough]];
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: return ImGuiMouseButton_Left;
+    case WM_RBUTTONUP: down = false; [[fallthrough]];
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: return ImGuiMouseButton_Right;
+    case WM_MBUTTONUP: down = false; [[fallthrough]];
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: return ImGuiMouseButton_Middle;
+    case WM_XBUTTONUP: down = false; [[fallthrough]];
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK: return GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 3 : 4;
+    default: return -1;
+  }
+}
+
 HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 // One window class per loaded module, registered while any editor window
@@ -43,6 +65,23 @@ int class_users = 0;
 std::array<wchar_t, 64> class_name{};
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+// Messages after which a frame may look different: input, focus, exposure
+// and size.
+bool changes_frame(UINT msg) {
+  switch (msg) {
+    case WM_MOUSEMOVE: case WM_MOUSELEAVE: case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK:
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case WM_CHAR:
+    case WM_SETFOCUS: case WM_KILLFOCUS: case WM_PAINT: case WM_SIZE:
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool acquire_class() {
   if (class_users++ > 0) return true;
@@ -134,7 +173,10 @@ class Win32Window final : public NativeWindow {
 
   void end_gl() override { wglMakeCurrent(previous_dc_, previous_context_); }
 
-  void new_frame(ImGuiIO&) override { ImGui_ImplWin32_NewFrame(); }
+  void new_frame(ImGuiIO& io) override {
+    buttons_.apply(io.MouseDown);
+    ImGui_ImplWin32_NewFrame();
+  }
   void swap_buffers() override { SwapBuffers(dc_); }
 
   void set_size(EditorSize size) override {
@@ -147,6 +189,11 @@ class Win32Window final : public NativeWindow {
   EditorSize size() const override { return size_; }
   int event_fd() const override { return -1; }
   void process_events(ImGuiIO&) override {}  // the host's message loop delivers them
+  bool take_input() override {
+    const bool waiting = input_arrived_ || buttons_.pending();
+    input_arrived_ = false;
+    return waiting;
+  }
   bool start_own_timer(std::uint32_t period_ms) override { return SetTimer(hwnd_, frame_timer_id, period_ms, nullptr) != 0; }
   bool init_platform_backend() override {
     imgui_ = ImGui::GetCurrentContext();
@@ -158,6 +205,22 @@ class Win32Window final : public NativeWindow {
   }
 
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    // Buttons reach ImGui through the frames (ButtonTransitions), not through
+    // its Win32 backend, which would write io.MouseDown at once and lose a
+    // click shorter than a frame.
+    input_arrived_ = input_arrived_ || changes_frame(msg);
+    bool down = false;
+    if (const int button = pointer_button(msg, wparam, down); button >= 0) {
+      if (down) {
+        SetFocus(hwnd);  // an embedded window gets keys only once focused
+        if (GetCapture() == nullptr) SetCapture(hwnd);  // drags may leave the window
+        buttons_.press(button);
+      } else {
+        buttons_.release(button);
+        if (!buttons_.any_down() && GetCapture() == hwnd) ReleaseCapture();
+      }
+      return 0;
+    }
     switch (msg) {
       case WM_TIMER:
         if (wparam == frame_timer_id) tick_(user_);
@@ -166,11 +229,6 @@ class Win32Window final : public NativeWindow {
         return 1;
       case WM_GETDLGCODE:
         return DLGC_WANTALLKEYS;  // Tab and arrows belong to the editor
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-        SetFocus(hwnd);  // an embedded window gets keys only once focused
-        break;
       case WM_SIZE:
         size_ = {std::max<std::uint32_t>(LOWORD(lparam), 1), std::max<std::uint32_t>(HIWORD(lparam), 1)};
         break;
@@ -198,6 +256,8 @@ class Win32Window final : public NativeWindow {
   HDC previous_dc_ = nullptr;
   HGLRC previous_context_ = nullptr;
   ImGuiContext* imgui_ = nullptr;
+  ButtonTransitions buttons_;
+  bool input_arrived_ = false;
 };
 
 LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -208,7 +268,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, TickFn tick, void* user) {
+std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, std::uint32_t,
+                                                   TickFn tick, void* user) {
   auto window = std::make_unique<Win32Window>(tick, user);
   if (!window->open(parent, size)) return nullptr;
   return window;

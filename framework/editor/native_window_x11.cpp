@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <chrono>
 #include <vector>
 
+#include "framework/editor/button_transitions.h"
 #include "framework/editor/native_window.h"
 
 namespace vorlix::framework {
@@ -114,6 +116,18 @@ int imgui_key(KeySym sym) {
   }
 }
 
+// The pixel value of an IM_COL32 colour in a true-colour visual.
+unsigned long pixel_of(const XVisualInfo& visual, std::uint32_t colour) {
+  const auto channel = [](unsigned long mask, std::uint32_t value) {
+    if (mask == 0) return 0ul;
+    const int bits = std::popcount(mask);
+    const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+    return (scaled << std::countr_zero(mask)) & mask;
+  };
+  return channel(visual.red_mask, colour & 0xFFu) | channel(visual.green_mask, (colour >> 8) & 0xFFu) |
+         channel(visual.blue_mask, (colour >> 16) & 0xFFu);
+}
+
 class X11Window;
 
 // One X connection for every editor window of the process, opened with the
@@ -163,7 +177,7 @@ class X11Window final : public NativeWindow {
   Window id() const { return window_; }
   void deliver(const XEvent& event) { inbox_.push_back(event); }
 
-  bool open(const clap_window& parent, EditorSize size) {
+  bool open(const clap_window& parent, EditorSize size, std::uint32_t background) {
     display_ = shared_display.acquire(this);
     if (display_ == nullptr) return false;
     ErrorTrap trap(display_);
@@ -187,7 +201,10 @@ class X11Window final : public NativeWindow {
     set.colormap = colormap_;
     set.event_mask = event_mask;
     set.border_pixel = 0;
-    set.background_pixel = 0;
+    // The server paints the background over the whole window at every
+    // resize (the default bit gravity forgets the contents) until the next
+    // frame is drawn: it must be the editor's own fill, never black.
+    set.background_pixel = pixel_of(*visual, background);
     size_ = size;
     window_ = XCreateWindow(display_, parent_window, 0, 0, std::max(size.width, 1u), std::max(size.height, 1u), 0,
                             visual->depth, InputOutput, visual->visual,
@@ -229,26 +246,21 @@ class X11Window final : public NativeWindow {
   }
 
   void new_frame(ImGuiIO& io) override {
-    // Releases held back by the last frame: it has seen their presses.
-    for (int b = 0; b < 3; ++b) {
-      if ((release_next_frame_ >> b) & 1u) io.MouseDown[b] = false;
-    }
+    // Key releases held back by the last frame: it has seen their presses.
     for (int k : key_release_next_frame_) io.KeysDown[k] = false;
-    release_next_frame_ = 0;
     key_release_next_frame_.clear();
     process_events(io);
+    buttons_.apply(io.MouseDown);
     io.DisplaySize = ImVec2(static_cast<float>(size_.width), static_cast<float>(size_.height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(now - last_frame_).count();
     io.DeltaTime = std::max(dt, 1e-4f);  // ImGui requires a positive step
     last_frame_ = now;
-    // ImGui's input state sees a button or key only as it is at the frame: a
-    // press released before the frame would be lost, so this frame sees it
-    // down and the next one up.
-    release_next_frame_ = deferred_release_;
+    // ImGui's input state sees a key only as it is at the frame: a press
+    // released before the frame would be lost, so this frame sees it down and
+    // the next one up (buttons: see ButtonTransitions).
     key_release_next_frame_.swap(deferred_key_release_);
-    deferred_release_ = pressed_since_frame_ = 0;
     deferred_key_release_.clear();
     key_pressed_since_frame_.fill(false);
   }
@@ -258,8 +270,17 @@ class X11Window final : public NativeWindow {
       ErrorTrap trap(display_);
       shared_display.sort_events();
     }
+    // The window selects only input, exposure, focus and structure events:
+    // any of them may change what a frame shows.
+    input_arrived_ = input_arrived_ || !inbox_.empty();
     for (XEvent& event : inbox_) handle(event, io);
     inbox_.clear();
+  }
+
+  bool take_input() override {
+    const bool waiting = input_arrived_ || buttons_.pending() || !key_release_next_frame_.empty();
+    input_arrived_ = false;
+    return waiting;
   }
 
   void swap_buffers() override {
@@ -321,13 +342,9 @@ class X11Window final : public NativeWindow {
         if (down) {
           // An embedded window gets keys only once it holds the input focus.
           XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-          io.MouseDown[b] = true;
-          pressed_since_frame_ |= 1u << b;
-          deferred_release_ &= ~(1u << b);
-        } else if ((pressed_since_frame_ >> b) & 1u) {
-          deferred_release_ |= 1u << b;  // let the next frame see the press
+          buttons_.press(b);
         } else {
-          io.MouseDown[b] = false;
+          buttons_.release(b);
         }
         break;
       }
@@ -383,11 +400,10 @@ class X11Window final : public NativeWindow {
   GLXContext context_ = nullptr;
   EditorSize size_;
   std::chrono::steady_clock::time_point last_frame_;
-  unsigned int pressed_since_frame_ = 0;
-  unsigned int deferred_release_ = 0;
+  ButtonTransitions buttons_;
+  bool input_arrived_ = false;
   std::array<bool, ImGuiKey_COUNT> key_pressed_since_frame_{};
   ImVector<int> deferred_key_release_;
-  unsigned int release_next_frame_ = 0;
   ImVector<int> key_release_next_frame_;
   std::vector<XEvent> inbox_;
 
@@ -413,9 +429,10 @@ void SharedDisplay::sort_events() {
 
 }  // namespace
 
-std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, TickFn, void*) {
+std::unique_ptr<NativeWindow> NativeWindow::create(const clap_window& parent, EditorSize size, std::uint32_t background,
+                                                   TickFn, void*) {
   auto window = std::make_unique<X11Window>();
-  if (!window->open(parent, size)) return nullptr;
+  if (!window->open(parent, size, background)) return nullptr;
   return window;
 }
 

@@ -9,6 +9,7 @@
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/plugin/log.h"
+#include "vorlix/editor_changes.h"
 #include "vorlix/strip_plugin.h"
 
 namespace vorlix {
@@ -44,6 +45,10 @@ PluginEditor::PluginEditor(StripPlugin& plugin)
               },
           .store_size = [&size](framework::EditorSize s) { size.store({s.width, s.height}); },
           .closed = [this] { end_open_gestures(editor_, context_); },
+          .background = ui::PANEL,
+          .content_version = [changes = std::make_shared<EditorChanges>(plugin.params, plugin.snapshot_queue)] {
+            return changes->version();
+          },
       },
       editor_min_size);
 }

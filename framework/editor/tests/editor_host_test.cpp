@@ -6,12 +6,16 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
+#include "framework/editor/button_transitions.h"
+#include "framework/editor/frame_rule.h"
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/editor/tests/editor_window_test.h"
@@ -139,6 +143,72 @@ TEST(EditorGuiApi, SizesKeepTheMinimumAndReachTheRecord) {
   EXPECT_EQ(rig.record, (EditorSize{1300, 690}));
 }
 
+TEST(EditorButtons, EachPressAndReleaseReachesItsOwnFrame) {
+  // Input before the first frame, as letters: p press, r release, x a press
+  // of a button ImGui does not have; then what button 0 is in each frame.
+  struct Case {
+    const char* input;
+    std::string_view frames;  // d down, u up
+  };
+  constexpr std::array cases{
+      Case{"pr", "duu"},
+      Case{"prpr", "duduu"},
+      Case{"pp", "ddd"},        // a repeated report is one press
+      Case{"r", "uuu"},         // a release without a press changes nothing
+      Case{"prprpr", "duduu"},  // beyond two clicks a burst loses whole clicks
+      Case{"prp", "dudd"},
+      Case{"x", "uu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ButtonTransitions buttons;
+    for (const char* at = c.input; *at != '\0'; ++at) {
+      if (*at == 'p') buttons.press(0);
+      if (*at == 'r') buttons.release(0);
+      if (*at == 'x') buttons.press(ButtonTransitions::button_count);
+    }
+    EXPECT_EQ(buttons.any_down(), c.frames.back() == 'd');
+    std::string seen;
+    bool down[ButtonTransitions::button_count] = {};
+    for (std::size_t frame = 0; frame < c.frames.size(); ++frame) {
+      const bool before = down[0];
+      const bool owed = buttons.pending();
+      buttons.apply(down);
+      seen += down[0] ? 'd' : 'u';
+      EXPECT_EQ(owed, down[0] != before) << "a frame is owed exactly while a change waits";
+    }
+    EXPECT_EQ(seen, c.frames);
+    EXPECT_FALSE(down[1] || down[2] || down[3] || down[4]);
+  }
+}
+
+TEST(EditorFrameRule, DrawsOnlyWhatCouldDiffer) {
+  struct Case {
+    const char* what;
+    FrameCauses causes;
+    bool due;
+  };
+  const std::array cases{
+      Case{"nothing new, settled", {}, false},
+      Case{"a new window", {.shown = true}, true},
+      Case{"input", {.input = true}, true},
+      Case{"a resize", {.resized = true}, true},
+      Case{"an active text entry", {.text_entry = true}, true},
+      Case{"new content", {.content = true}, true},
+      Case{"the frame after interaction", {.frames_since_interaction = 0}, true},
+      Case{"the last settle frame", {.frames_since_interaction = settle_frames - 1}, true},
+      Case{"settled", {.frames_since_interaction = settle_frames}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(frame_due(c.causes), c.due);
+  }
+  // Content is drawn in the frame it arrives and asks for no settling, so a
+  // stream of snapshots costs one frame each.
+  EXPECT_FALSE(is_interaction({.content = true}));
+  EXPECT_TRUE(is_interaction({.input = true}));
+}
+
 EditorHost* the_editor = nullptr;
 EditorHost* lookup(const clap_plugin*) noexcept { return the_editor; }
 
@@ -149,10 +219,9 @@ TEST(EditorGuiApi, ExtensionTablesReachTheEditorOrRefuse) {
   ASSERT_NE(gui, nullptr);
   EXPECT_EQ(editor_extension<&lookup>("clap.nothing"), nullptr);
   EXPECT_EQ(editor_extension<&lookup>(nullptr), nullptr);
-#if !defined(_WIN32)
-  EXPECT_NE(editor_extension<&lookup>(CLAP_EXT_TIMER_SUPPORT), nullptr);
-  EXPECT_NE(editor_extension<&lookup>(CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
-#endif
+  // The host's timers are used exactly where the plug-in answers them.
+  EXPECT_EQ(editor_extension<&lookup>(CLAP_EXT_TIMER_SUPPORT) != nullptr, editor_uses_host_loop);
+  EXPECT_EQ(editor_extension<&lookup>(CLAP_EXT_POSIX_FD_SUPPORT) != nullptr, editor_uses_host_loop);
   clap_plugin plugin{};
   the_editor = nullptr;  // an instance without an editor refuses everything
   EXPECT_FALSE(gui->create(&plugin, editor_window_api, false));
@@ -208,29 +277,31 @@ TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
 
 TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
 #if defined(_WIN32)
-  // The Win32 window runs its own 15 ms timer on the host's message loop.
-  TestHost host;
-  Rig rig(host.host());
-  TestParent parent(1040, 730);
-  ASSERT_TRUE(parent.ok());
-  EditorHost& e = rig.editor;
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
-  for (int i = 0; i < 200 && rig.updates < 3; ++i) {
-    Sleep(5);
-    parent.pump_messages();
+  // The Win32 window runs its own 15 ms timer on the host's message loop,
+  // also for a host that offers timers: the plug-in does not answer
+  // "clap.timer-support" here, so a host timer would never call back.
+  for (const bool host_offers_timers : {false, true}) {
+    SCOPED_TRACE(host_offers_timers ? "host offers timers" : "host offers none");
+    TestHost host(host_offers_timers, host_offers_timers);
+    Rig rig(host.host());
+    TestParent parent(1040, 730);
+    EditorHost& e = rig.editor;
+    ASSERT_TRUE(testing::open_editor(e, parent));
+    EXPECT_TRUE(host.timers.empty());
+    for (int i = 0; i < 200 && rig.updates < 3; ++i) {
+      Sleep(5);
+      parent.pump_messages();
+    }
+    EXPECT_GE(rig.updates, 3);
+    e.hide();
+    const int shown = rig.updates;
+    for (int i = 0; i < 20; ++i) {
+      Sleep(5);
+      parent.pump_messages();
+    }
+    EXPECT_EQ(rig.updates, shown) << "a hidden editor draws nothing";
+    e.destroy();
   }
-  EXPECT_GE(rig.updates, 3);
-  e.hide();
-  const int shown = rig.updates;
-  for (int i = 0; i < 20; ++i) {
-    Sleep(5);
-    parent.pump_messages();
-  }
-  EXPECT_EQ(rig.updates, shown) << "a hidden editor draws nothing";
-  e.destroy();
 #else
   TestHost host(true, true);
   Rig rig(host.host());
@@ -262,6 +333,98 @@ TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
   EXPECT_TRUE(host.timers.empty());
   EXPECT_TRUE(host.fds.empty());
 #endif
+}
+
+TEST_F(EditorWindow, TheResizeGripFillsTheWindowsCorner) {
+  TestHost host;
+  EditorHost e(host.host(),
+               EditorHooks{.build =
+                               [](ImGuiContext&) {
+                                 ImGuiStyle& style = ImGui::GetStyle();
+                                 for (ImGuiCol c : {ImGuiCol_ResizeGrip, ImGuiCol_ResizeGripHovered,
+                                                    ImGuiCol_ResizeGripActive}) {
+                                   style.Colors[c] = ImVec4(1.0f, 0.0f, 0.0f, 1.0f);
+                                 }
+                               },
+                           .load_size = [] { return EditorSize{1040, 730}; }},
+               min_size);
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(testing::open_editor(e, parent));
+  std::vector<std::uint8_t> pixels;
+  ASSERT_TRUE(e.draw_frame(&pixels));
+  const auto red = [&](int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * 1040 + static_cast<std::size_t>(x)) * 4;
+    return pixels[at] > 250 && pixels[at + 1] < 5 && pixels[at + 2] < 5;
+  };
+  // The triangle's right angle sits in the last pixel; its slanted side runs
+  // from 12 pixels above that corner to 12 pixels left of it.
+  for (const auto& [x, y] : {std::pair{1039, 729}, std::pair{1039, 720}, std::pair{1030, 729}, std::pair{1035, 725}}) {
+    SCOPED_TRACE(::testing::Message() << x << "," << y);
+    EXPECT_TRUE(red(x, y));
+  }
+  EXPECT_FALSE(red(1028, 720)) << "above the slanted side";
+  e.destroy();
+}
+
+TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
+  TestHost host;
+  std::uint64_t version = 0;
+  bool typing = false;
+  std::array<char, 16> text{};
+  EditorHost e(host.host(),
+               EditorHooks{.update =
+                               [&](ImGuiContext&) {
+                                 if (!typing) return;
+                                 if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+                                 ImGui::InputText("##text", text.data(), text.size());
+                               },
+                           .load_size = [] { return EditorSize{1040, 730}; },
+                           .content_version = [&] { return version; }},
+               min_size);
+  TestParent parent(1200, 800);
+  ASSERT_TRUE(testing::open_editor(e, parent));
+  // One second of ticks, driven here rather than by a clock.
+  constexpr int ticks_per_second = 1000 / frame_period_ms;
+  const auto frames_in_a_second = [&](const std::function<void(int)>& each_tick) {
+    const std::uint64_t before = e.frames_drawn();
+    for (int i = 0; i < ticks_per_second; ++i) {
+      each_tick(i);
+      parent.pump_messages();
+      e.tick();
+    }
+    return static_cast<int>(e.frames_drawn() - before);
+  };
+  const auto nothing = [](int) {};
+  // Other windows on a shared display may expose this one once in a while:
+  // each exposure costs a frame and its settling.
+  constexpr int stray = 1 + static_cast<int>(settle_frames);
+  EXPECT_GE(frames_in_a_second(nothing), 1) << "the first frame";
+  EXPECT_LE(frames_in_a_second(nothing), stray) << "an idle second";
+  // Thirty snapshots in a second: thirty frames.
+  const int with_snapshots = frames_in_a_second([&](int i) {
+    if ((i + 1) * 30 / ticks_per_second != i * 30 / ticks_per_second) ++version;
+  });
+  EXPECT_GE(with_snapshots, 30);
+  EXPECT_LE(with_snapshots, 30 + stray);
+  // A resize, and a quick click: their frames and the settling after them.
+  ASSERT_TRUE(e.set_size(1100, 760));
+  const int after_resize = frames_in_a_second(nothing);
+  EXPECT_GE(after_resize, 1);
+  EXPECT_LE(after_resize, 2 * stray);
+  if (parent.send_button(true, 500, 300)) {
+    parent.send_button(false, 500, 300);
+    const int after_click = frames_in_a_second(nothing);
+    EXPECT_GE(after_click, 2) << "the press and the release";
+    EXPECT_LE(after_click, 2 * stray + 1);
+  }
+  // An active text entry draws every tick: its cursor blinks.
+  typing = true;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.draw_frame());  // focus lands a frame after it is asked for
+  // (On Windows the window's own timer adds ticks while messages are pumped.)
+  EXPECT_GE(frames_in_a_second(nothing), ticks_per_second);
+  e.hide();
+  EXPECT_EQ(frames_in_a_second(nothing), 0) << "a hidden editor draws nothing";
+  e.destroy();
 }
 
 TEST_F(EditorWindow, OpeningAndClosingRepeatedlyLeaksNothing) {

@@ -6,10 +6,21 @@
 
 #include <cstdint>
 
+#include "framework/editor/editor_host.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/editor/tests/test_parent.h"
 
 namespace vorlix::framework::testing {
+
+// Creates editor's window in parent and shows it, as a host opens an editor.
+inline ::testing::AssertionResult open_editor(EditorHost& editor, const TestParent& parent) {
+  if (!parent.ok()) return ::testing::AssertionFailure() << "no parent window";
+  const clap_window window = parent.window();
+  if (!editor.create(editor_window_api, false) || !editor.set_parent(&window) || !editor.show()) {
+    return ::testing::AssertionFailure() << "no editor window";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 class EditorWindowTest : public ::testing::Test {
  protected:

@@ -1,7 +1,10 @@
-// The editor window's input through the X server: real pointer motion and
-// synthetic buttons. These move the server's one pointer, so they run alone.
+// The editor window through the X server: real pointer motion, synthetic
+// buttons and the pixels on screen. These move the server's one pointer or
+// read what other windows could cover, so they run alone.
 #include <gtest/gtest.h>
 #include <imgui.h>
+
+#include <utility>
 
 #include "framework/editor/editor_host.h"
 #include "framework/editor/imgui_assert.h"
@@ -58,30 +61,65 @@ TEST_F(EditorWindow, ResizeGripAsksTheHostForTheDraggedSize) {
   e.destroy();
 }
 
-TEST_F(EditorWindow, AQuickClickBetweenTwoFramesIsStillSeen) {
+TEST_F(EditorWindow, QuickClicksBetweenTwoFramesAreStillSeen) {
+  // One click, and a double click, whose presses and releases all arrive
+  // before the next frame.
+  for (const int clicks_sent : {1, 2}) {
+    SCOPED_TRACE(clicks_sent);
+    TestHost host;
+    int clicks = 0;
+    int releases = 0;
+    int double_clicks = 0;
+    EditorHost e(host.host(),
+                 EditorHooks{.update =
+                                 [&](ImGuiContext&) {
+                                   clicks += ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+                                   releases += ImGui::IsMouseReleased(ImGuiMouseButton_Left);
+                                   double_clicks += ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+                                 }},
+                 min_size);
+    TestParent parent(1040, 730);
+    ASSERT_TRUE(testing::open_editor(e, parent));
+    ASSERT_TRUE(e.draw_frame());
+    for (int i = 0; i < clicks_sent; ++i) {
+      if (!parent.send_button(true, 500, 300)) GTEST_SKIP() << "no synthetic input here";
+      parent.send_button(false, 500, 300);
+    }
+    for (int i = 0; i < 2 * clicks_sent + 1; ++i) ASSERT_TRUE(e.draw_frame());
+    EXPECT_EQ(clicks, clicks_sent);
+    EXPECT_EQ(releases, clicks_sent);
+    EXPECT_EQ(double_clicks, clicks_sent - 1);
+    e.destroy();
+  }
+}
+
+TEST_F(EditorWindow, AResizeShowsTheEditorsFillNeverBlack) {
+  // The frame paints red; the window's own fill is a dark grey. Between a
+  // resize and the next frame the window system shows the fill.
+  constexpr std::uint32_t fill = IM_COL32(14, 15, 17, 255);
   TestHost host;
-  int clicks = 0;
-  int releases = 0;
   EditorHost e(host.host(),
                EditorHooks{.update =
-                               [&](ImGuiContext&) {
-                                 clicks += ImGui::IsMouseClicked(ImGuiMouseButton_Left);
-                                 releases += ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-                               }},
+                               [](ImGuiContext&) {
+                                 ImGui::GetForegroundDrawList()->AddRectFilled(
+                                     ImVec2(0, 0), ImGui::GetIO().DisplaySize, IM_COL32(255, 0, 0, 255));
+                               },
+                           .background = fill},
                min_size);
-  TestParent parent(1040, 730);
-  ASSERT_TRUE(parent.ok());
-  ASSERT_TRUE(e.create(editor_window_api, false));
-  const clap_window window = parent.window();
-  ASSERT_TRUE(e.set_parent(&window));
-  ASSERT_TRUE(e.show());
-  ASSERT_TRUE(e.draw_frame());
-  if (!parent.send_button(true, 500, 300)) GTEST_SKIP() << "no synthetic input here";
-  parent.send_button(false, 500, 300);
+  TestParent parent(1200, 800);
+  ASSERT_TRUE(testing::open_editor(e, parent));
   ASSERT_TRUE(e.draw_frame());
   ASSERT_TRUE(e.draw_frame());
-  EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(releases, 1);
+  if (parent.child_pixel(500, 300) < 0) GTEST_SKIP() << "the window system's pixels cannot be read here";
+  for (int i = 0; i < 100 && parent.child_pixel(500, 300) != 0xFF0000; ++i) parent.pump_messages();
+  ASSERT_EQ(parent.child_pixel(500, 300), 0xFF0000) << "the frame is on screen";
+  ASSERT_TRUE(e.set_size(1100, 760));
+  // The window system's repaint reaches the screen a moment later.
+  for (int i = 0; i < 100 && parent.child_pixel(500, 300) == 0xFF0000; ++i) parent.pump_messages();
+  for (const auto& [x, y] : {std::pair{500, 300}, std::pair{1050, 740}}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(parent.child_pixel(x, y), 0x0E0F11);
+  }
   e.destroy();
 }
 

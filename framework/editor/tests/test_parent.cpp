@@ -2,6 +2,7 @@
 #include "framework/editor/tests/test_parent.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,8 +84,16 @@ void TestParent::pump_messages() {
   }
 }
 
-bool TestParent::send_button(bool, int, int) { return false; }
+bool TestParent::send_button(bool down, int x, int y) {
+  HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
+  if (child == nullptr) return false;
+  SendMessageW(child, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, MAKELPARAM(x, y));
+  return true;
+}
+// The Win32 backend reads the pointer's position from the system cursor,
+// which a test cannot move without moving the desktop's.
 bool TestParent::send_motion(int, int) { return false; }
+std::int64_t TestParent::child_pixel(int, int) { return -1; }
 
 bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
 
@@ -234,6 +243,29 @@ bool TestParent::capture(std::vector<std::uint8_t>& rgba) {
   }
   XDestroyImage(image);
   return true;
+}
+
+std::int64_t TestParent::child_pixel(int x, int y) {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return -1;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, child, &attributes) == 0 || x < 0 || y < 0 || x >= attributes.width ||
+      y >= attributes.height) {
+    return -1;
+  }
+  XImage* image = XGetImage(display, child, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return -1;
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  const auto channel = [&](unsigned long mask) -> std::int64_t {
+    if (mask == 0) return 0;
+    return static_cast<std::int64_t>(((pixel & mask) >> std::countr_zero(mask)) * 255 / (mask >> std::countr_zero(mask)));
+  };
+  const std::int64_t rgb =
+      (channel(attributes.visual->red_mask) << 16) | (channel(attributes.visual->green_mask) << 8) |
+      channel(attributes.visual->blue_mask);
+  XDestroyImage(image);
+  return rgb;
 }
 
 int open_fd_count() {

@@ -30,14 +30,17 @@ class TestParent {
   int child_count() const;
   // Delivers waiting window-system messages (Windows: timers, paints).
   void pump_messages();
-  // Sends pointer input to the first child window, in its coordinates (X11;
-  // false where not supported).
+  // Sends pointer input to the first child window, in its coordinates (false
+  // where not supported: motion on Windows).
   bool send_button(bool down, int x, int y);
   bool send_motion(int x, int y);
   // What the screen shows inside the parent (its children included), as RGBA
   // rows from the top (X11); false when it cannot be read, as on Windows,
   // where GDI cannot read an OpenGL child back.
   bool capture(std::vector<std::uint8_t>& rgba);
+  // The first child window's pixel as the window system shows it now, as
+  // 0xRRGGBB (X11; -1 where not supported or outside the child).
+  std::int64_t child_pixel(int x, int y);
 
  private:
   void* display_ = nullptr;    // X11 Display*

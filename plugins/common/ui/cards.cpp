@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/ui/kit_state.h"
+#include "common/ui/painter.h"
 
 namespace vorlix::ui {
 
@@ -40,23 +41,27 @@ void card_end(float min_width) {
   ImVec2 max = ImGui::GetItemRectMax() + ImVec2(inset, inset);
   max.x = std::max(max.x, origin.x + min_width);
   max.y = std::max(max.y, origin.y + 2.0f * inset);
-  const ImVec2 min = origin;
+  // The frame is drawn on whole pixels so its border and highlight are crisp;
+  // the layout keeps the exact rectangle.
+  const ImVec2 frame_min = on_pixel_grid(origin);
+  const ImVec2 frame_max = on_pixel_grid(max);
 
   if (state.cards_dropped > 0) {
     --state.cards_dropped;
     ImDrawList& list = *ImGui::GetWindowDrawList();
-    list.AddRect(min, max, EDGE, 0.0f, ImDrawFlags_None, card_border);
+    list.AddRect(frame_min, frame_max, EDGE, 0.0f, ImDrawFlags_None, card_border);
   } else if (state.card_depth > 0) {
     detail::CardFrame& frame = state.cards[static_cast<std::size_t>(--state.card_depth)];
     frame.splitter.SetCurrentChannel(frame.list, 0);
-    gradient_rect(*frame.list, min, max, CARD_TOP, SURFACE);
-    frame.list->AddRect(min, max, EDGE, 0.0f, ImDrawFlags_None, card_border);
+    gradient_rect(*frame.list, frame_min, frame_max, CARD_TOP, SURFACE);
+    frame.list->AddRect(frame_min, frame_max, EDGE, 0.0f, ImDrawFlags_None, card_border);
     frame.splitter.Merge(frame.list);
-    frame.list->AddLine(ImVec2(min.x + 1.0f, min.y + 1.0f), ImVec2(max.x - 1.0f, min.y + 1.0f), card_highlight, 1.0f);
+    frame.list->AddLine(ImVec2(frame_min.x + 1.0f, frame_min.y + 1.0f), ImVec2(frame_max.x - 1.0f, frame_min.y + 1.0f),
+                        card_highlight, 1.0f);
   }
   // The card as one item of the surrounding layout.
-  ImGui::SetCursorScreenPos(min);
-  ImGui::Dummy(max - min);
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(max - origin);
 }
 
 void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float size_override) {

@@ -9,7 +9,15 @@ void DrawListPainter::fill_rect(ImVec2 min, ImVec2 max, ImU32 colour, float radi
   list_.AddRectFilled(min, max, colour, radius);
 }
 
+namespace {
+constexpr float hairline_width = 1.0f;  // strokes this thin are kept on pixel centres
+}  // namespace
+
 void DrawListPainter::stroke_rect(ImVec2 min, ImVec2 max, ImU32 colour, float radius, float width) {
+  if (width == hairline_width) {
+    min = on_pixel_grid(min);
+    max = on_pixel_grid(max);
+  }
   list_.AddRect(min, max, colour, radius, 0, width);
 }
 
@@ -22,6 +30,12 @@ void DrawListPainter::stroke_circle(ImVec2 centre, float radius, ImU32 colour, f
 }
 
 void DrawListPainter::line(ImVec2 from, ImVec2 to, ImU32 colour, float width) {
+  // Only level and upright hairlines (grids, frames, markers): moving a
+  // slanted line's ends would bend what it plots.
+  if (width == hairline_width && (from.x == to.x || from.y == to.y)) {
+    from = on_pixel_grid(from);
+    to = on_pixel_grid(to);
+  }
   list_.AddLine(from, to, colour, width);
 }
 

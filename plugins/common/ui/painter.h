@@ -4,6 +4,7 @@
 #pragma once
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <span>
 #include <string>
@@ -13,6 +14,12 @@
 #include "common/ui/theme.h"
 
 namespace vorlix::ui {
+
+// The whole-pixel point nearest p. ImGui strokes a rectangle half a pixel
+// inside its corners and a line half a pixel off its ends, so a 1-point
+// stroke between whole-pixel points covers one row of pixels; from
+// fractional ones it blurs over two.
+[[nodiscard]] inline ImVec2 on_pixel_grid(ImVec2 p) { return ImVec2(ImFloor(p.x + 0.5f), ImFloor(p.y + 0.5f)); }
 
 class Painter {
  public:

@@ -46,7 +46,10 @@ class DropOldestQueue {
         const std::uint32_t q1 = n == 0 ? 0 : w;
         next = pack(q0, q1, n + 1, free_slot(state, w), reading(state), has_reading(state));
       }
-      if (state_.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed)) return;
+      if (state_.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+        pushed_.fetch_add(1, std::memory_order_release);
+        return;
+      }
       // The consumer took a value meanwhile; the write slot is still ours.
     }
   }
@@ -66,6 +69,10 @@ class DropOldestQueue {
 
   // Values waiting now; exact only when neither side is running.
   [[nodiscard]] std::uint32_t size() const noexcept { return count(state_.load(std::memory_order_acquire)); }
+
+  // Values pushed so far, dropped ones included; any thread, never waits. A
+  // reader that sees the count move on can pop the value that moved it.
+  [[nodiscard]] std::uint64_t pushed() const noexcept { return pushed_.load(std::memory_order_acquire); }
 
  private:
   static constexpr std::uint32_t slot_count = capacity + 2;
@@ -96,6 +103,7 @@ class DropOldestQueue {
 
   std::unique_ptr<std::array<T, slot_count>> slots_;
   std::atomic<std::uint32_t> state_{0};  // nothing waiting, write slot 0, consumer holds none
+  std::atomic<std::uint64_t> pushed_{0};
 };
 
 }  // namespace vorlix

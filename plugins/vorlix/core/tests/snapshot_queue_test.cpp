@@ -31,12 +31,14 @@ TEST(SnapshotQueueOrder, KeepsTheTwoNewestInOrder) {
   EXPECT_FALSE(q.try_pop());
   for (std::uint64_t i = 1; i <= 5; ++i) q.push(Stamped::make(i));
   EXPECT_EQ(q.size(), 2u);
+  EXPECT_EQ(q.pushed(), 5u) << "dropped values count as pushed";
   EXPECT_EQ(q.try_pop()->words[0], 4u);
   q.push(Stamped::make(6));
   q.push(Stamped::make(7));  // drops 5
   EXPECT_EQ(q.try_pop()->words[0], 6u);
   EXPECT_EQ(q.try_pop()->words[0], 7u);
   EXPECT_FALSE(q.try_pop());
+  EXPECT_EQ(q.pushed(), 7u) << "pops leave the count";
 }
 
 TEST(SnapshotQueueThreads, NeverTearsAndKeepsOrderUnderContention) {

@@ -1,0 +1,36 @@
+// When the editor host draws: the 15 ms tick is its clock, not its frame
+// rate. A tick draws a frame only when the frame could differ from the last
+// one drawn; a skipped frame is one that would have drawn the same pixels.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlix::framework {
+
+// Frames drawn after input, a resize or a newly shown window with nothing
+// new: ImGui settles popups (hidden in their first frame while they size
+// themselves) and measured layouts over a frame or two.
+inline constexpr std::uint32_t settle_frames = 3;
+
+// What may have changed since the last drawn frame.
+struct FrameCauses {
+  bool shown = false;       // the window has drawn nothing since it was opened or shown
+  bool input = false;       // window-system input or an exposure arrived, or input waits for a frame
+  bool resized = false;     // the window's size is not the last drawn frame's
+  bool text_entry = false;  // the last frame left a text entry active (its cursor blinks)
+  bool content = false;     // the plug-in says what it shows may have changed
+  // Frames drawn since the last one with one of the causes above other than
+  // content (which needs no settling: it is drawn in the frame it arrives).
+  std::uint32_t frames_since_interaction = settle_frames;
+};
+
+// Whether a frame answers interaction, and so is followed by settle frames.
+[[nodiscard]] constexpr bool is_interaction(const FrameCauses& c) noexcept {
+  return c.shown || c.input || c.resized || c.text_entry;
+}
+
+[[nodiscard]] constexpr bool frame_due(const FrameCauses& c) noexcept {
+  return is_interaction(c) || c.content || c.frames_since_interaction < settle_frames;
+}
+
+}  // namespace vorlix::framework

@@ -1,0 +1,171 @@
+// editor_load: what an open editor costs. Opens the plug-in's editor in a
+// parent window as a host would, drives it for a number of seconds in real
+// time (a host timer every 15 ms on Linux, the window's own timer through the
+// message loop on Windows), optionally processing audio on the same thread at
+// the real rate so snapshots arrive thirty times a second, and prints as JSON
+// the process's processor time per wall second with the audio's share taken
+// out, and the frames drawn. Not a test: scripts/measure-editor-idle.sh runs
+// it.
+//
+// usage: editor_load [--seconds S] [--audio]
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+#include "framework/editor/editor_host.h"
+#include "framework/editor/tests/test_parent.h"
+#include "framework/plugin/entry.h"
+#include "vorlix/descriptor.h"
+#include "vorlix/strip_plugin.h"
+
+namespace {
+
+using vorlix::framework::testing::TestHost;
+using vorlix::framework::testing::TestParent;
+using Clock = std::chrono::steady_clock;
+using Entry = vorlix::framework::EntryGlue<&vorlix::strip_definition>;
+
+constexpr double sample_rate_hz = 48000.0;
+constexpr std::uint32_t max_block = 4096;
+
+// Processor time of the whole process, seconds.
+double process_cpu_seconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+  const auto seconds = [](FILETIME t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return seconds(kernel) + seconds(user);
+#else
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+#endif
+}
+
+std::uint32_t no_events(const clap_input_events*) { return 0; }
+const clap_event_header* no_event(const clap_input_events*, std::uint32_t) { return nullptr; }
+bool drop_event(const clap_output_events*, const clap_event_header*) { return true; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 5.0;
+  bool audio = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::max(0.5, std::atof(argv[++i]));
+    } else if (std::strcmp(argv[i], "--audio") == 0) {
+      audio = true;
+    } else {
+      std::fprintf(stderr, "usage: editor_load [--seconds S] [--audio]\n");
+      return 2;
+    }
+  }
+  if (!vorlix::framework::testing::have_display()) {
+    std::fprintf(stderr, "editor_load: no display\n");
+    return 2;
+  }
+  TestHost host(true, false);
+  const auto* factory = static_cast<const clap_plugin_factory*>(Entry::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  if (!Entry::init("")) return 2;
+  const clap_plugin* plugin = factory->create_plugin(factory, host.host(), std::string(vorlix::plugin_id).c_str());
+  if (plugin == nullptr || !plugin->init(plugin)) return 2;
+  const auto* gui = static_cast<const clap_plugin_gui*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+  auto* strip = dynamic_cast<vorlix::StripPlugin*>(vorlix::framework::plugin_from(plugin));
+  if (gui == nullptr || strip == nullptr) return 2;
+
+  if (audio && (!plugin->activate(plugin, sample_rate_hz, 1, max_block) || !plugin->start_processing(plugin))) {
+    std::fprintf(stderr, "editor_load: activation refused\n");
+    return 2;
+  }
+  std::vector<float> left(max_block), right(max_block);
+  std::array<float*, 2> channels{left.data(), right.data()};
+  clap_audio_buffer buffer{channels.data(), nullptr, 2, 0, 0};
+  const clap_input_events in{nullptr, &no_events, &no_event};
+  const clap_output_events out{nullptr, &drop_event};
+
+  TestParent parent(1040, 730);
+  const clap_window window = parent.window();
+  if (!parent.ok() || !gui->create(plugin, vorlix::framework::editor_window_api, false) ||
+      !gui->set_parent(plugin, &window) || !gui->show(plugin)) {
+    std::fprintf(stderr, "editor_load: no editor window\n");
+    return 2;
+  }
+  const auto* timer = static_cast<const clap_plugin_timer_support*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+
+  // A second to open and settle, then the measured run.
+  double audio_seconds = 0.0;
+  std::uint64_t samples = 0;
+  std::int64_t steady = 0;
+  double cpu_start = 0.0;
+  std::uint64_t frames_start = 0;
+  const Clock::time_point open = Clock::now();
+  const Clock::time_point start = open + std::chrono::seconds(1);
+  const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  bool measuring = false;
+  Clock::time_point next_tick = open;
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    if (!measuring && now >= start) {
+      measuring = true;
+      cpu_start = process_cpu_seconds();
+      frames_start = strip->editor_host()->frames_drawn();
+      audio_seconds = 0.0;
+    }
+    if (now >= next_tick) {
+      parent.pump_messages();
+      next_tick += std::chrono::milliseconds(vorlix::framework::frame_period_ms);
+      if (timer != nullptr && !host.timers.empty()) timer->on_timer(plugin, host.timers[0]);
+      if (audio) {
+        // Keep up with the wall clock at the sample rate.
+        const auto due = static_cast<std::uint64_t>(std::chrono::duration<double>(now - open).count() * sample_rate_hz);
+        while (samples < due) {
+          const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(due - samples, max_block));
+          clap_process process{steady, n, nullptr, &buffer, &buffer, 1, 1, &in, &out};
+          const Clock::time_point before = Clock::now();
+          plugin->process(plugin, &process);
+          audio_seconds += std::chrono::duration<double>(Clock::now() - before).count();
+          samples += n;
+          steady += n;
+        }
+      }
+    }
+#if defined(_WIN32)
+    // The window's own timer arrives as a message: wait for messages too,
+    // as a host's message loop does.
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(next_tick, end) - Clock::now());
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max<std::int64_t>(wait.count(), 0)),
+                              QS_ALLINPUT);
+    parent.pump_messages();
+#else
+    std::this_thread::sleep_until(std::min(next_tick, end));
+#endif
+  }
+  const double cpu = process_cpu_seconds() - cpu_start;
+  const std::uint64_t frames = strip->editor_host()->frames_drawn() - frames_start;
+  std::printf("{\"seconds\": %.2f, \"audio\": %s, \"cpu_percent\": %.2f, \"audio_percent\": %.2f, "
+              "\"editor_percent\": %.2f, \"frames\": %llu, \"frames_per_second\": %.1f}\n",
+              seconds, audio ? "true" : "false", 100.0 * cpu / seconds, 100.0 * audio_seconds / seconds,
+              100.0 * (cpu - audio_seconds) / seconds, static_cast<unsigned long long>(frames),
+              static_cast<double>(frames) / seconds);
+  gui->destroy(plugin);
+  if (audio) {
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+  }
+  plugin->destroy(plugin);
+  Entry::deinit();
+  return 0;
+}
