@@ -149,7 +149,7 @@ Float4 tick4(const Lanes& c, LaneStates& s, Float4 x, Int4 mask) noexcept {
 // The lane inputs of one step: the new sample in lane 0, lane k - 1's last
 // output in lane k.
 inline Float4 shift_in(Float4 previous, float x) noexcept {
-  return __builtin_shuffle(previous, splat4(x), Int4{4, 0, 1, 2});
+  return __builtin_shufflevector(previous, splat4(x), 4, 0, 1, 2);
 }
 
 // One wavefront of four sections over samples[0, n) for Channels channels.
