@@ -77,10 +77,15 @@ int TestParent::child_count() const {
 }
 
 void TestParent::pump_messages() {
+  // A timer message is made whenever the queue runs dry and a tick is due, so
+  // once a frame takes longer than the timer's period, emptying the queue
+  // would never end. Each call delivers what waits and at most one tick.
+  constexpr int most_messages = 256;
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  for (int i = 0; i < most_messages && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    if (msg.message == WM_TIMER) break;
   }
 }
 

@@ -190,17 +190,27 @@ TEST_F(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
   PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, at);
   frames();
   PostMessageW(child, WM_LBUTTONUP, 0, at);
-  frames();
-  EventList none;
-  OutputEvents out;
-  instance_->flush_params(none, out);
   std::vector<double> bypass_values;
-  for (std::size_t i = 0; i < out.events().size(); ++i) {
-    const clap_event_header& e = out.events().at(i);
-    if (e.type != CLAP_EVENT_PARAM_VALUE) continue;
-    const auto& v = reinterpret_cast<const clap_event_param_value&>(e);
-    if (v.param_id == param_id_of("bypass")) bypass_values.push_back(v.value);
+  const auto collect = [&] {
+    EventList none;
+    OutputEvents out;
+    instance_->flush_params(none, out);
+    for (std::size_t i = 0; i < out.events().size(); ++i) {
+      const clap_event_header& e = out.events().at(i);
+      if (e.type != CLAP_EVENT_PARAM_VALUE) continue;
+      const auto& v = reinterpret_cast<const clap_event_param_value&>(e);
+      if (v.param_id == param_id_of("bypass")) bypass_values.push_back(v.value);
+    }
+  };
+  // A loaded machine may draw a frame only every so often; the click counts
+  // once it has been seen, however long that takes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (bypass_values.empty() && std::chrono::steady_clock::now() < deadline) {
+    frames();
+    collect();
   }
+  frames();
+  collect();
   EXPECT_EQ(bypass_values, std::vector<double>{1.0});
   close();
 #else
