@@ -21,6 +21,12 @@ class ButtonTransitions {
   void press(int button) noexcept { change(button, true); }
   void release(int button) noexcept { change(button, false); }
 
+  // Releases every button held: the window lost the pointer (another window
+  // took the capture mid-drag), so their releases will go elsewhere.
+  void release_all() noexcept {
+    for (int b = 0; b < button_count; ++b) release(b);
+  }
+
   // Hands each button's oldest waiting change to down (io.MouseDown).
   void apply(bool (&down)[button_count]) noexcept {
     for (std::size_t b = 0; b < button_count; ++b) {

@@ -222,6 +222,14 @@ class Win32Window final : public NativeWindow {
       return 0;
     }
     switch (msg) {
+      case WM_CAPTURECHANGED:
+        // Another window took the pointer mid-drag (a host dialog, a window
+        // switch): the releases go there, so the drag ends here.
+        if (reinterpret_cast<HWND>(lparam) != hwnd && buttons_.any_down()) {
+          buttons_.release_all();
+          input_arrived_ = true;
+        }
+        return 0;
       case WM_TIMER:
         if (wparam == frame_timer_id) tick_(user_);
         return 0;

@@ -66,6 +66,15 @@ void EditorContext::end_set_parameter(const Param& param) {
 }
 
 void EditorContext::drain(const clap_output_events* out) noexcept {
+  // The queue has one consumer at a time. A host that flushes on the main
+  // thread while a block runs breaks the threading rules; whichever of the two
+  // comes second leaves the queue to the other instead of racing it.
+  if (draining_.exchange(true, std::memory_order_acquire)) return;
+  drain_queue(out);
+  draining_.store(false, std::memory_order_release);
+}
+
+void EditorContext::drain_queue(const clap_output_events* out) noexcept {
   GestureEvent e;
   const std::uint32_t epoch = epoch_.load(std::memory_order_acquire);
   while (queue_.try_pop(e)) {

@@ -77,6 +77,7 @@ class EditorContext {
   };
   [[nodiscard]] const Known* find(const Param& param) const noexcept;
   void push(const GestureEvent& event);
+  void drain_queue(const clap_output_events* out) noexcept;
 
   std::vector<Known> known_;
   const clap_host* host_ = nullptr;
@@ -84,6 +85,7 @@ class EditorContext {
   const std::atomic<bool>* processing_ = nullptr;
   GestureQueue queue_;
   std::atomic<std::uint32_t> epoch_{0};
+  std::atomic<bool> draining_{false};
 };
 
 }  // namespace vorlix::framework

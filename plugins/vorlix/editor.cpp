@@ -9,7 +9,6 @@
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/plugin/log.h"
-#include "vorlix/editor_changes.h"
 #include "vorlix/strip_plugin.h"
 
 namespace vorlix {
@@ -30,7 +29,9 @@ void log_imgui_assert(const char* expression, const char* file, int line) noexce
 }  // namespace
 
 PluginEditor::PluginEditor(StripPlugin& plugin)
-    : context_(plugin.editor_context()), editor_{plugin.params, plugin.snapshot_queue, EditorState{}} {
+    : context_(plugin.editor_context()),
+      editor_{plugin.params, plugin.snapshot_queue, EditorState{}},
+      changes_(plugin.params, plugin.snapshot_queue) {
   framework::set_imgui_assert_handler(&log_imgui_assert);
   EditorSizeField& size = plugin.params->fields.editor;
   host_ = std::make_unique<framework::EditorHost>(
@@ -46,9 +47,7 @@ PluginEditor::PluginEditor(StripPlugin& plugin)
           .store_size = [&size](framework::EditorSize s) { size.store({s.width, s.height}); },
           .closed = [this] { end_open_gestures(editor_, context_); },
           .background = ui::PANEL,
-          .content_version = [changes = std::make_shared<EditorChanges>(plugin.params, plugin.snapshot_queue)] {
-            return changes->version();
-          },
+          .content_version = [this] { return changes_.version(); },
       },
       editor_min_size);
 }

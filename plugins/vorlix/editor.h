@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/editor/editor_host.h"
+#include "vorlix/editor_changes.h"
 #include "vorlix/editor_frame.h"
 #include "vorlix/write_back.h"
 
@@ -30,6 +31,7 @@ class PluginEditor {
  private:
   FrameworkEditContext context_;
   StripEditor editor_;
+  EditorChanges changes_;  // when a frame could show something new
   // Last, so its window closes while the rest still stands.
   std::unique_ptr<framework::EditorHost> host_;
 };

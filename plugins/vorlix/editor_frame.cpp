@@ -290,7 +290,6 @@ void update_editor(StripEditor& editor, EditContext& context) {
   ChainSettings edited = before;
   draw_editor(edited, state);
   write_back_edits(params, context, before, edited, state.pointer_down, state.gesture_open);
-  // A repaint 40 ms ahead would go here; the editor host draws every tick.
 }
 
 void end_open_gestures(StripEditor& editor, EditContext& context) {

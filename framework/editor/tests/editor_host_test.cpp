@@ -145,7 +145,8 @@ TEST(EditorGuiApi, SizesKeepTheMinimumAndReachTheRecord) {
 
 TEST(EditorButtons, EachPressAndReleaseReachesItsOwnFrame) {
   // Input before the first frame, as letters: p press, r release, x a press
-  // of a button ImGui does not have; then what button 0 is in each frame.
+  // of a button ImGui does not have, l the pointer lost to another window;
+  // then what button 0 is in each frame.
   struct Case {
     const char* input;
     std::string_view frames;  // d down, u up
@@ -158,6 +159,8 @@ TEST(EditorButtons, EachPressAndReleaseReachesItsOwnFrame) {
       Case{"prprpr", "duduu"},  // beyond two clicks a burst loses whole clicks
       Case{"prp", "dudd"},
       Case{"x", "uu"},
+      Case{"pl", "duu"},   // a drag whose release goes elsewhere still ends
+      Case{"prl", "duu"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -166,6 +169,7 @@ TEST(EditorButtons, EachPressAndReleaseReachesItsOwnFrame) {
       if (*at == 'p') buttons.press(0);
       if (*at == 'r') buttons.release(0);
       if (*at == 'x') buttons.press(ButtonTransitions::button_count);
+      if (*at == 'l') buttons.release_all();
     }
     EXPECT_EQ(buttons.any_down(), c.frames.back() == 'd');
     std::string seen;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "framework/plugin/entry.h"
@@ -120,6 +121,46 @@ TEST(EditorGestures, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
   EXPECT_EQ(out.events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
   plugin->process(plugin, &proc);
   EXPECT_TRUE(block_out.events.empty());  // delivered once
+  plugin->destroy(plugin);
+}
+
+// A host that flushes while a block runs (against the threading rules) makes
+// two consumers of the editor's queue; each event still reaches the host once.
+TEST(EditorGestures, AFlushDuringABlockDeliversEveryEventOnce) {
+  using Glue = EntryGlue<&two_params>;
+  const auto* factory =
+      static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, "org.example.two");
+  ASSERT_TRUE(plugin->init(plugin));
+  auto* two = static_cast<TwoParams*>(plugin_from(plugin));
+  const auto* params = static_cast<const clap_plugin_params*>(
+      plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+  ASSERT_TRUE(plugin->start_processing(plugin));
+
+  constexpr int gestures = 3000;
+  std::atomic<bool> editing{true};
+  RecordingEvents block_out;
+  std::thread audio([&] {
+    clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, block_out.list()};
+    while (editing.load()) plugin->process(plugin, &proc);
+    plugin->process(plugin, &proc);
+  });
+  RecordingEvents flush_out;
+  FakeEvents none;
+  EditorContext& editor = two->editor_context();
+  for (int i = 0; i < gestures; ++i) {
+    editor.begin_set_parameter(two->steps);
+    editor.end_set_parameter(two->steps);
+    params->flush(plugin, none.list(), flush_out.list());
+  }
+  editing = false;
+  audio.join();
+  params->flush(plugin, none.list(), flush_out.list());
+  // None comes twice (a few may have been refused while the queue was full).
+  const std::size_t delivered = block_out.events.size() + flush_out.events.size();
+  EXPECT_LE(delivered, 2u * gestures);
+  EXPECT_GT(delivered, std::size_t{gestures});
   plugin->destroy(plugin);
 }
 

@@ -254,6 +254,7 @@ float Oversampler::downsample(const std::array<float, 4>& s) noexcept {
 }
 
 void Oversampler::upsample_span(const float* x, std::size_t n, float* w) noexcept {
+  if (n == 0) return;
   // Stage 1 over the inputs, with the 31 before them from its history (every
   // second push is an inserted zero, so input k ago sits 2k - 1 pushes back).
   std::array<float, max_history + oversampler_max_span> in1;
@@ -290,6 +291,7 @@ void Oversampler::upsample_span(const float* x, std::size_t n, float* w) noexcep
 }
 
 void Oversampler::downsample_span(const float* s, std::size_t n, float* y) noexcept {
+  if (n == 0) return;
   // Stage 3 over the high-rate samples, split into even and odd ones, with
   // the 22 before them from its history.
   std::array<float, max_history + 2 * oversampler_max_span> even3, odd3;

@@ -41,7 +41,8 @@ struct Oversampler {
   // Four high-rate samples to one output sample.
   [[nodiscard]] float downsample(const std::array<float, 4>& s) noexcept;
 
-  // Runs of up to oversampler_max_span samples: n input samples to 4n high-rate
+  // Runs of 0 to oversampler_max_span samples (more would overrun the work
+  // buffers on the stack): n input samples to 4n high-rate
   // samples, and 4n high-rate samples to n outputs. Each FIR output is the same
   // dot product as upsample and downsample take, in the same order, with four
   // consecutive outputs side by side, so samples and state come out as n calls

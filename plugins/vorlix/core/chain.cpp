@@ -1,4 +1,4 @@
-// The chain: creation, settings, reset, per-sample processing and snapshots.
+// The chain: creation, settings, reset, processing sample by sample and over blocks, and snapshots.
 #include "vorlix/core/chain.h"
 
 #include <algorithm>
@@ -22,23 +22,28 @@ dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
   return t;
 }
 
-// Every float field of a record, in a fixed order.
-constexpr std::size_t float_field_count = helvane_harmonic_count + 8 + 9 + tessik_step_count + 11;
+// Every float field of a record beside its arrays, in a fixed order.
+constexpr std::array helvane_floats{&HelvaneSettings::tilt,  &HelvaneSettings::odd_even,  &HelvaneSettings::between,
+                                    &HelvaneSettings::width, &HelvaneSettings::smooth,    &HelvaneSettings::threshold,
+                                    &HelvaneSettings::mix,   &HelvaneSettings::output};
+constexpr std::array grisk_floats{&GriskSettings::drive,  &GriskSettings::bias,      &GriskSettings::normalize,
+                                  &GriskSettings::floor,  &GriskSettings::push,      &GriskSettings::bright,
+                                  &GriskSettings::threshold, &GriskSettings::mix,    &GriskSettings::output};
+constexpr std::array tessik_floats{&TessikSettings::edge,     &TessikSettings::level_jitter, &TessikSettings::time_jitter,
+                                   &TessikSettings::grit,     &TessikSettings::tone,         &TessikSettings::position,
+                                   &TessikSettings::length,   &TessikSettings::threshold,    &TessikSettings::mix,
+                                   &TessikSettings::output};
+constexpr std::size_t float_field_count = helvane_harmonic_count + helvane_floats.size() + grisk_floats.size() +
+                                          tessik_step_count + tessik_floats.size() + 1;  // and the gate
 
 std::array<float, float_field_count> float_fields(const ChainSettings& s) noexcept {
   std::array<float, float_field_count> out{};
-  auto at = out.begin();
-  at = std::copy(s.helvane.gains.begin(), s.helvane.gains.end(), at);
-  for (const float x : {s.helvane.tilt, s.helvane.odd_even, s.helvane.between, s.helvane.width, s.helvane.smooth,
-                        s.helvane.threshold, s.helvane.mix, s.helvane.output, s.grisk.drive, s.grisk.bias,
-                        s.grisk.normalize, s.grisk.floor, s.grisk.push, s.grisk.bright, s.grisk.threshold,
-                        s.grisk.mix, s.grisk.output})
-    *at++ = x;
+  auto at = std::copy(s.helvane.gains.begin(), s.helvane.gains.end(), out.begin());
+  for (const auto field : helvane_floats) *at++ = s.helvane.*field;
+  for (const auto field : grisk_floats) *at++ = s.grisk.*field;
   at = std::copy(s.tessik.levels.begin(), s.tessik.levels.end(), at);
-  for (const float x : {s.tessik.edge, s.tessik.level_jitter, s.tessik.time_jitter, s.tessik.grit, s.tessik.tone,
-                        s.tessik.position, s.tessik.length, s.tessik.threshold, s.tessik.mix, s.tessik.output,
-                        s.gate})
-    *at++ = x;
+  for (const auto field : tessik_floats) *at++ = s.tessik.*field;
+  *at = s.gate;
   return out;
 }
 
@@ -46,7 +51,7 @@ std::array<float, float_field_count> float_fields(const ChainSettings& s) noexce
 // equal but the processing can tell apart is a zero of the other sign (a bias
 // of -0 shapes silence into zeros of the other sign), so the float fields are
 // compared as bits as well.
-bool same_bits(const ChainSettings& a, const ChainSettings& b) noexcept {
+bool same_record_bits(const ChainSettings& a, const ChainSettings& b) noexcept {
   if (!(a == b)) return false;
   const auto fa = float_fields(a);
   const auto fb = float_fields(b);
@@ -104,7 +109,7 @@ std::uint32_t Chain::latency() const noexcept {
 
 Status Chain::set_settings(const ChainSettings& record) noexcept {
   // The shell hands a record over every block; most blocks it is the last one.
-  if (!first_settings && same_bits(record, accepted_)) return {};
+  if (!first_settings && same_record_bits(record, accepted_)) return {};
   if (Status s = record.validate(); !s) return s;
 
   ChainSettings next = record;
