@@ -109,16 +109,6 @@ struct LaneStates {
   Float4 ic1, ic2;
 };
 
-Lanes gather_coefs(const SvfCoefs* coefs, const std::uint8_t* order) noexcept {
-  const SvfCoefs& c0 = coefs[order[0]];
-  const SvfCoefs& c1 = coefs[order[1]];
-  const SvfCoefs& c2 = coefs[order[2]];
-  const SvfCoefs& c3 = coefs[order[3]];
-  return {Float4{c0.a1, c1.a1, c2.a1, c3.a1}, Float4{c0.a2, c1.a2, c2.a2, c3.a2},
-          Float4{c0.a3, c1.a3, c2.a3, c3.a3}, Float4{c0.m0, c1.m0, c2.m0, c3.m0},
-          Float4{c0.m1, c1.m1, c2.m1, c3.m1}, Float4{c0.m2, c1.m2, c2.m2, c3.m2}};
-}
-
 LaneStates gather_states(const SvfState* states, const std::uint8_t* order) noexcept {
   const SvfState& s0 = states[order[0]];
   const SvfState& s1 = states[order[1]];
@@ -163,59 +153,6 @@ inline Float4 shift_in(Float4 previous, float x) noexcept {
 #endif
 }
 
-// One wavefront of four sections over samples[0, n) for Channels channels.
-// Step s feeds sample s to lane 0 and takes sample s - 3 out of lane 3; in the
-// first three and the last three steps some lanes have no sample and hold.
-template <int Channels>
-void wavefront(const Lanes& c, LaneStates* s, float* const* samples, std::size_t n) noexcept {
-  const Int4 lane{0, 1, 2, 3};
-  const auto count = static_cast<std::int32_t>(n);
-  std::array<Float4, Channels> out{};
-  auto masked_step = [&](std::int32_t step) {
-    const Int4 at = Int4{step, step, step, step} - lane;
-    const Int4 mask = (at >= Int4{}) & (at < Int4{count, count, count, count});
-    for (int ch = 0; ch < Channels; ++ch) {
-      const float x = step < count ? samples[ch][step] : 0.0f;
-      out[ch] = tick4<true>(c, s[ch], shift_in(out[ch], x), mask);
-      if (step >= 3) samples[ch][step - 3] = out[ch][3];
-    }
-  };
-  const std::int32_t last = count + 3;  // steps run 0 .. count + 2
-  std::int32_t step = 0;
-  for (; step < 3 && step < last; ++step) masked_step(step);
-  for (; step < count; ++step) {
-    for (int ch = 0; ch < Channels; ++ch) {
-      out[ch] = tick4<false>(c, s[ch], shift_in(out[ch], samples[ch][step]), Int4{});
-      samples[ch][step - 3] = out[ch][3];
-    }
-  }
-  for (; step < last; ++step) masked_step(step);
-}
-
-template <int Channels>
-void cascade(const SvfCoefs* coefs, SvfState* const* states, const std::uint8_t* order, std::size_t sections,
-             float* const* samples, std::size_t n) noexcept {
-  if (n == 0) return;
-  std::size_t k = 0;
-  for (; k + 4 <= sections; k += 4) {
-    const Lanes c = gather_coefs(coefs, order + k);
-    std::array<LaneStates, Channels> s;
-    for (int ch = 0; ch < Channels; ++ch) s[ch] = gather_states(states[ch], order + k);
-    wavefront<Channels>(c, s.data(), samples, n);
-    for (int ch = 0; ch < Channels; ++ch) scatter_states(states[ch], order + k, s[ch]);
-  }
-  // The last few sections one at a time, each over the whole run.
-  for (; k < sections; ++k) {
-    const SvfCoefs& c = coefs[order[k]];
-    for (int ch = 0; ch < Channels; ++ch) {
-      SvfState st = states[ch][order[k]];
-      float* x = samples[ch];
-      for (std::size_t t = 0; t < n; ++t) x[t] = svf_tick(c, st, x[t]);
-      states[ch][order[k]] = st;
-    }
-  }
-}
-
 Lanes lanes_of(const std::array<float, 24>& g) noexcept {
   return {load4(&g[0]), load4(&g[4]), load4(&g[8]), load4(&g[12]), load4(&g[16]), load4(&g[20])};
 }
@@ -226,8 +163,10 @@ Lanes select(Int4 mask, const Lanes& a, const Lanes& b) noexcept {
           mask ? a.m0 : b.m0, mask ? a.m1 : b.m1, mask ? a.m2 : b.m2};
 }
 
-// wavefront with coefficients that change between segments: lane k takes
-// those of the segment that holds sample step - k.
+// Four sections over samples[0, n) for Channels channels as a wavefront:
+// step s feeds sample s to lane 0 and takes sample s - 3 out of lane 3; in
+// the first three and the last three steps some lanes have no sample and
+// hold. Lane k takes the coefficients of the segment that holds sample s - k.
 template <int Channels>
 void wavefront_segments(const SvfCascadeCoefs* segments, std::size_t group, const std::size_t* starts,
                         std::size_t count, LaneStates* s, float* const* samples, std::size_t n) noexcept {
@@ -361,16 +300,18 @@ void svf_cascade_segments_pair(const SvfCascadeCoefs* segments, const std::size_
 
 void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order, std::size_t sections,
                  float* samples, std::size_t n) noexcept {
-  SvfState* const s[1] = {states};
-  float* const x[1] = {samples};
-  cascade<1>(coefs, s, order, sections, x, n);
+  SvfCascadeCoefs lanes;
+  svf_cascade_coefs(coefs, order, sections, lanes);
+  const std::size_t start = 0;
+  svf_cascade_segments(&lanes, &start, 1, states, order, sections, samples, n);
 }
 
 void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
                       std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept {
-  SvfState* const s[2] = {states_a, states_b};
-  float* const x[2] = {samples_a, samples_b};
-  cascade<2>(coefs, s, order, sections, x, n);
+  SvfCascadeCoefs lanes;
+  svf_cascade_coefs(coefs, order, sections, lanes);
+  const std::size_t start = 0;
+  svf_cascade_segments_pair(&lanes, &start, 1, states_a, states_b, order, sections, samples_a, samples_b, n);
 }
 
 void svf_cascade_by_sample(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order,

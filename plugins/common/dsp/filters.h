@@ -61,9 +61,9 @@ inline float svf_tick(const SvfCoefs& c, float& ic1, float& ic2, float x) noexce
 
 inline float svf_tick(const SvfCoefs& c, SvfState& s, float x) noexcept { return svf_tick(c, s.ic1, s.ic2, x); }
 
-// A run of samples through sections in series, in place: sample t passes
-// sections coefs[order[0]], coefs[order[1]], ... with the states of the same
-// index. Four sections run at once as a wavefront (lane k runs section 4g + k
+// A run of samples through sections in series (at most
+// svf_segment_max_sections), in place: sample t passes sections
+// coefs[order[0]], coefs[order[1]], ... with the states of the same index. Four sections run at once as a wavefront (lane k runs section 4g + k
 // on sample t - k), each lane doing svf_tick's arithmetic, so the samples and
 // states come out as svf_cascade_by_sample leaves them, bit for bit. The pair
 // form runs two channels through the same sections, each with its states.
@@ -71,7 +71,7 @@ void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* or
                  float* samples, std::size_t n) noexcept;
 void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
                       std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept;
-// Most sections a cascade with changing coefficients takes.
+// Most sections a cascade takes.
 inline constexpr std::size_t svf_segment_max_sections = 64;
 
 // A cascade's coefficients for one stretch of samples, as

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlix::dsp {
@@ -169,6 +170,24 @@ TEST(SvfIdentity, BellAndShelfAtZeroDecibelsPassTheInput) {
   return ::testing::AssertionSuccess();
 }
 
+// States of 64 sections left from an earlier run and samples to run, for two
+// channels, all in -1..1.
+std::pair<std::array<std::vector<SvfState>, 2>, std::array<std::vector<float>, 2>> random_cascade_run(
+    std::mt19937& rng, std::size_t samples) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::array<std::vector<SvfState>, 2> states;
+  for (auto& channel : states) {
+    channel.resize(64);
+    for (SvfState& st : channel) st = {unit(rng), unit(rng)};
+  }
+  std::array<std::vector<float>, 2> x;
+  for (auto& channel : x) {
+    channel.resize(samples);
+    for (float& v : channel) v = unit(rng);
+  }
+  return {states, x};
+}
+
 // A design is the same as the one at its clamped frequency or q.
 TEST(SvfCascade, FourSectionsAtOnceMatchSampleBySampleToTheBit) {
   // Section counts that leave 0 to 3 sections past the groups of four, run
@@ -197,16 +216,7 @@ TEST(SvfCascade, FourSectionsAtOnceMatchSampleBySampleToTheBit) {
     std::vector<std::uint8_t> order(64);
     for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<std::uint8_t>(j);
     std::shuffle(order.begin(), order.end(), rng);
-    std::array<std::vector<SvfState>, 2> states;
-    for (auto& channel : states) {
-      channel.resize(64);
-      for (SvfState& st : channel) st = {unit(rng), unit(rng)};
-    }
-    std::array<std::vector<float>, 2> x;
-    for (auto& channel : x) {
-      channel.resize(c.samples);
-      for (float& v : channel) v = unit(rng);
-    }
+    auto [states, x] = random_cascade_run(rng, c.samples);
 
     auto reference_states = states;
     auto reference = x;
@@ -269,16 +279,7 @@ TEST(SvfCascade, CoefficientsChangingBetweenSegmentsMatchRunningEachSegmentToThe
       for (SvfCoefs& x : coefs[g]) x = svf_bell(48000.0f, hz(rng), 1.5f, db(rng));
       svf_cascade_coefs(coefs[g].data(), order.data(), c.sections, segments[g]);
     }
-    std::array<std::vector<SvfState>, 2> states;
-    for (auto& channel : states) {
-      channel.resize(64);
-      for (SvfState& st : channel) st = {unit(rng), unit(rng)};
-    }
-    std::array<std::vector<float>, 2> x;
-    for (auto& channel : x) {
-      channel.resize(c.samples);
-      for (float& v : channel) v = unit(rng);
-    }
+    auto [states, x] = random_cascade_run(rng, c.samples);
 
     auto reference_states = states;
     auto reference = x;
