@@ -199,6 +199,7 @@ void Param::publish() noexcept {
     if (moved == moved) v = static_cast<float>(moved) + 0.0f;
   }
   value_.store(v, std::memory_order_relaxed);
+  if (changes_ != nullptr) changes_->bump();
 }
 
 double Param::to_normalized(double plain) const noexcept {

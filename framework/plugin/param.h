@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/plugin/change_count.h"
+
 namespace vorlix::framework {
 
 enum class ParamKind : std::uint8_t { Float = 0, Integer = 1, Boolean = 2, Enumerated = 3 };
@@ -88,6 +90,10 @@ class Param {
   // The host's modulation amount in host units (see to_host), added to the
   // unmodulated value. A NaN amount is refused.
   bool set_modulation(double host_amount) noexcept;
+  // From now on every store of the value (set_value, set_modulation) is
+  // counted in changes, which must outlive the parameter. Call it before the
+  // parameter is shared with other threads.
+  void count_changes_in(ChangeCount& changes) noexcept { changes_ = &changes; }
 
   // Normalized 0..1 <-> plain.
   [[nodiscard]] double to_normalized(double plain) const noexcept;
@@ -134,6 +140,7 @@ class Param {
   std::atomic<float> base_;
   std::atomic<float> modulation_{0.0f};
   std::atomic<float> value_;
+  ChangeCount* changes_ = nullptr;
 };
 
 // One row of a parameter list: the full id text (the state key and the source

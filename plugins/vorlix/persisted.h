@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/dsp/settings.h"
+#include "framework/plugin/change_count.h"
 
 namespace vorlix {
 
@@ -108,12 +109,19 @@ class Guarded {
   Guarded& operator=(const Guarded&) = delete;
 
   // Never waits: the stored value, or the fallback when the attempt gives up
-  // or the lock is broken.
-  [[nodiscard]] T try_read(const T& fallback) const noexcept {
-    if (!lock_.try_lock_read()) return fallback;
+  // (gave_up is then set) or the lock is broken.
+  [[nodiscard]] T try_read(const T& fallback, bool& gave_up) const noexcept {
+    if (!lock_.try_lock_read()) {
+      gave_up = true;
+      return fallback;
+    }
     const T copy = lock_.broken() ? fallback : value_;
     lock_.unlock_read();
     return copy;
+  }
+  [[nodiscard]] T try_read(const T& fallback) const noexcept {
+    bool gave_up = false;
+    return try_read(fallback, gave_up);
   }
   // Waits for a writer; none when the lock is broken.
   [[nodiscard]] std::optional<T> read() const noexcept {
@@ -123,6 +131,11 @@ class Guarded {
     lock_.unlock_read();
     return copy;
   }
+  // From now on every write and update is counted in changes (after the
+  // value is stored, so also when an edit breaks the lock), which must
+  // outlive the field. Call it before the field is shared with other threads.
+  void count_changes_in(framework::ChangeCount& changes) noexcept { changes_ = &changes; }
+
   // Waits for readers and writers; false (nothing stored) when broken.
   bool write(const T& value) noexcept {
     return update([&value](T& stored) noexcept { stored = value; });
@@ -134,12 +147,14 @@ class Guarded {
     lock_.lock_write();
     struct Release {
       RwLock& lock;
+      framework::ChangeCount* changes;
       int exceptions = std::uncaught_exceptions();
       ~Release() {
         if (std::uncaught_exceptions() > exceptions) lock.mark_broken();
         lock.unlock_write();
+        if (changes != nullptr) changes->bump();
       }
-    } release{lock_};
+    } release{lock_, changes_};
     if (lock_.broken()) return false;
     edit(value_);
     return true;
@@ -151,6 +166,7 @@ class Guarded {
  private:
   mutable RwLock lock_;
   T value_{};
+  framework::ChangeCount* changes_ = nullptr;
 };
 
 // The three persisted fields of the strip.

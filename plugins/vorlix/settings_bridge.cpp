@@ -79,9 +79,15 @@ Pitch read_pitch(const PitchParams& pitch) noexcept {
 
 ChainSettings settings_from_params(const StripParams& params,
                                    const PersistedArrays& fallback) noexcept {
+  bool gave_up = false;
+  return settings_from_params(params, fallback, gave_up);
+}
+
+ChainSettings settings_from_params(const StripParams& params, const PersistedArrays& fallback,
+                                   bool& gave_up) noexcept {
   // Each lock is released before the next is tried: never both at once.
-  const HelvaneGains gains = params.fields.helvane_gains.try_read(fallback.gains);
-  const Pattern pattern = params.fields.tessik_pattern.try_read(fallback.pattern);
+  const HelvaneGains gains = params.fields.helvane_gains.try_read(fallback.gains, gave_up);
+  const Pattern pattern = params.fields.tessik_pattern.try_read(fallback.pattern, gave_up);
 
   const auto order = read_order(params.order);
   const Curve curve = read_curve(params.grisk.curve);
@@ -166,7 +172,13 @@ PersistedArrays read_persisted_arrays(const StripParams& params) noexcept {
 }
 
 ChainSettings refresh_settings(const StripParams& params, PersistedArrays& last_read) noexcept {
-  const ChainSettings s = settings_from_params(params, last_read);
+  bool gave_up = false;
+  return refresh_settings(params, last_read, gave_up);
+}
+
+ChainSettings refresh_settings(const StripParams& params, PersistedArrays& last_read,
+                               bool& gave_up) noexcept {
+  const ChainSettings s = settings_from_params(params, last_read, gave_up);
   last_read.pattern.grit = s.tessik.grit_flags;
   last_read.pattern.gains = s.tessik.levels;
   last_read.gains = s.helvane.gains;

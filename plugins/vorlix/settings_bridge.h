@@ -35,6 +35,12 @@ inline constexpr float tessik_level_max_db = 0.0f;
 // Never waits, never allocates: safe on the audio thread.
 [[nodiscard]] ChainSettings settings_from_params(const StripParams& params,
                                                  const PersistedArrays& fallback) noexcept;
+// The same; gave_up is set when an attempt gave up, so a record built later
+// may differ although nothing was stored since (a broken lock gives the
+// fallback every time and does not count).
+[[nodiscard]] ChainSettings settings_from_params(const StripParams& params,
+                                                 const PersistedArrays& fallback,
+                                                 bool& gave_up) noexcept;
 
 // Both persisted arrays under blocking read locks, unsanitised; defaults for
 // a field behind a broken lock. Main thread only (the editor's fallback).
@@ -45,5 +51,7 @@ inline constexpr float tessik_level_max_db = 0.0f;
 // value the chain would refuse.
 [[nodiscard]] ChainSettings refresh_settings(const StripParams& params,
                                              PersistedArrays& last_read) noexcept;
+[[nodiscard]] ChainSettings refresh_settings(const StripParams& params, PersistedArrays& last_read,
+                                             bool& gave_up) noexcept;
 
 }  // namespace vorlix

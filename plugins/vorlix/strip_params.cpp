@@ -156,7 +156,11 @@ StripParams::StripParams()
     : source(Param::make_enum("Pitch source", choices(source_names, source_ids), 0)),
       gate(Param::make_float("Gate", -60.0f, -20.0f, chain_defaults().gate, unit_db)),
       order(Param::make_enum("Order", choices(chain_order_names, chain_order_ids), 0)),
-      bypass(Param::make_bool("Bypass", false, /*is_bypass=*/true)) {}
+      bypass(Param::make_bool("Bypass", false, /*is_bypass=*/true)) {
+  for (const framework::ParamEntry& e : list_params()) e.param->count_changes_in(changes);
+  fields.helvane_gains.count_changes_in(changes);
+  fields.tessik_pattern.count_changes_in(changes);
+}
 
 ParamList StripParams::list_params() {
   ParamList out;

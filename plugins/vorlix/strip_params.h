@@ -175,6 +175,10 @@ struct StripParams {
   TessikParams tessik;
   // The editor size, the Helvane drawn gains and the Tessik pattern.
   PersistedFields fields;
+  // Counts every store into the 42 parameters and the two arrays (not the
+  // editor size), whoever makes it: the host's events, the editor, a state
+  // load.
+  framework::ChangeCount changes;
 };
 
 inline constexpr std::size_t strip_param_count = 42;

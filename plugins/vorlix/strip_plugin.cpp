@@ -58,6 +58,7 @@ bool StripPlugin::initialize(const framework::AudioLayout& layout, const framewo
   last_read = p->arrays;
   snapshot_interval = p->snapshot_interval;
   chain = std::move(p->chain);
+  refresh_due_ = true;
   return true;
 }
 
@@ -79,6 +80,7 @@ void StripPlugin::commit_reactivation(framework::Reactivation& prepared) noexcep
   chain.swap(p.chain);
   last_read = p.arrays;
   snapshot_interval = p.snapshot_interval;
+  refresh_due_ = true;
 }
 
 void StripPlugin::state_loaded() {
@@ -93,6 +95,7 @@ void StripPlugin::reset() noexcept {
   if (chain) chain->reset();
   held_keys_.reset();
   snapshot_counter = 0;
+  refresh_due_ = true;
 }
 
 std::uint32_t StripPlugin::tail_samples() const noexcept {
@@ -125,9 +128,20 @@ void StripPlugin::deliver(const framework::NoteEvent& event) noexcept {
 
 framework::ProcessStatus StripPlugin::process(const framework::AudioBuffer& buffer,
                                               framework::NoteEvents& notes) noexcept {
-  const ChainSettings settings = refresh_settings(*params, last_read);
+  // Loaded before the values are read: a store this refresh misses is
+  // counted after it and brings the next one.
+  const std::uint64_t changes = params->changes.load();
+  if (refresh_due_ || changes != refreshed_at_) {
+    bool gave_up = false;
+    const ChainSettings settings = refresh_settings(*params, last_read, gave_up);
+    refreshed_at_ = changes;
+    const bool applied = chain && !buffer.channels.empty();
+    // A refused record keeps the previous settings, and is refused again
+    // while nothing changes.
+    if (applied) (void)chain->set_settings(settings);
+    refresh_due_ = gave_up || !applied;
+  }
   if (!chain || buffer.channels.empty()) return framework::ProcessStatus::Normal;
-  (void)chain->set_settings(settings);  // a refused record keeps the previous settings
 
   float* left = buffer.channels[0];
   float* right = buffer.channels.size() > 1 ? buffer.channels[1] : nullptr;

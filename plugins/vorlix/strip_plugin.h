@@ -95,6 +95,14 @@ class StripPlugin final : public framework::Plugin {
   // Keys the host has switched on and not yet off, so a note off or choke for
   // any key (-1) can release each of them.
   std::bitset<128> held_keys_;
+
+  // A block skips the settings refresh while it would give the record the
+  // chain already holds: the parameters' change count is the one the last
+  // refresh saw, that refresh read both arrays and the chain took its record,
+  // and the chain has been neither replaced nor reset since (a reset chain
+  // takes its next record afresh).
+  std::uint64_t refreshed_at_ = 0;
+  bool refresh_due_ = true;
 };
 
 }  // namespace vorlix

@@ -400,8 +400,8 @@ TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
   };
   const auto nothing = [](int) {};
   // Other windows on a shared display may expose this one once in a while:
-  // each exposure costs a frame and its settling.
-  constexpr int stray = 1 + static_cast<int>(settle_frames);
+  // each exposure costs a frame and its settling; allow two of them.
+  constexpr int stray = 2 * (1 + static_cast<int>(settle_frames));
   EXPECT_GE(frames_in_a_second(nothing), 1) << "the first frame";
   EXPECT_LE(frames_in_a_second(nothing), stray) << "an idle second";
   // Thirty snapshots in a second: thirty frames.

@@ -1,11 +1,16 @@
 // Coefficient designs for the state-variable and biquad sections.
 #include "common/dsp/filters.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "common/dsp/numeric.h"
 #include "common/dsp/simd.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorlix::dsp {
 namespace {
@@ -104,16 +109,6 @@ struct LaneStates {
   Float4 ic1, ic2;
 };
 
-Lanes gather_coefs(const SvfCoefs* coefs, const std::uint8_t* order) noexcept {
-  const SvfCoefs& c0 = coefs[order[0]];
-  const SvfCoefs& c1 = coefs[order[1]];
-  const SvfCoefs& c2 = coefs[order[2]];
-  const SvfCoefs& c3 = coefs[order[3]];
-  return {Float4{c0.a1, c1.a1, c2.a1, c3.a1}, Float4{c0.a2, c1.a2, c2.a2, c3.a2},
-          Float4{c0.a3, c1.a3, c2.a3, c3.a3}, Float4{c0.m0, c1.m0, c2.m0, c3.m0},
-          Float4{c0.m1, c1.m1, c2.m1, c3.m1}, Float4{c0.m2, c1.m2, c2.m2, c3.m2}};
-}
-
 LaneStates gather_states(const SvfState* states, const std::uint8_t* order) noexcept {
   const SvfState& s0 = states[order[0]];
   const SvfState& s1 = states[order[1]];
@@ -147,59 +142,121 @@ Float4 tick4(const Lanes& c, LaneStates& s, Float4 x, Int4 mask) noexcept {
 }
 
 // The lane inputs of one step: the new sample in lane 0, lane k - 1's last
-// output in lane k.
+// output in lane k. With SSE2 a byte shift and a scalar move, which the
+// generic shuffle does not find.
 inline Float4 shift_in(Float4 previous, float x) noexcept {
+#if defined(__SSE2__)
+  const __m128 shifted = _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(previous), 4));
+  return _mm_move_ss(shifted, _mm_set_ss(x));
+#else
   return __builtin_shufflevector(previous, splat4(x), 4, 0, 1, 2);
+#endif
 }
 
-// One wavefront of four sections over samples[0, n) for Channels channels.
-// Step s feeds sample s to lane 0 and takes sample s - 3 out of lane 3; in the
-// first three and the last three steps some lanes have no sample and hold.
+Lanes lanes_of(const std::array<float, 24>& g) noexcept {
+  return {load4(&g[0]), load4(&g[4]), load4(&g[8]), load4(&g[12]), load4(&g[16]), load4(&g[20])};
+}
+
+// Lane by lane, a where mask is set, else b.
+Lanes select(Int4 mask, const Lanes& a, const Lanes& b) noexcept {
+  return {mask ? a.a1 : b.a1, mask ? a.a2 : b.a2, mask ? a.a3 : b.a3,
+          mask ? a.m0 : b.m0, mask ? a.m1 : b.m1, mask ? a.m2 : b.m2};
+}
+
+// Four sections over samples[0, n) for Channels channels as a wavefront:
+// step s feeds sample s to lane 0 and takes sample s - 3 out of lane 3; in
+// the first three and the last three steps some lanes have no sample and
+// hold. Lane k takes the coefficients of the segment that holds sample s - k.
 template <int Channels>
-void wavefront(const Lanes& c, LaneStates* s, float* const* samples, std::size_t n) noexcept {
+void wavefront_segments(const SvfCascadeCoefs* segments, std::size_t group, const std::size_t* starts,
+                        std::size_t count, LaneStates* s, float* const* samples, std::size_t n) noexcept {
   const Int4 lane{0, 1, 2, 3};
-  const auto count = static_cast<std::int32_t>(n);
+  const auto total = static_cast<std::int32_t>(n);
   std::array<Float4, Channels> out{};
-  auto masked_step = [&](std::int32_t step) {
-    const Int4 at = Int4{step, step, step, step} - lane;
-    const Int4 mask = (at >= Int4{}) & (at < Int4{count, count, count, count});
-    for (int ch = 0; ch < Channels; ++ch) {
-      const float x = step < count ? samples[ch][step] : 0.0f;
-      out[ch] = tick4<true>(c, s[ch], shift_in(out[ch], x), mask);
-      if (step >= 3) samples[ch][step - 3] = out[ch][3];
-    }
-  };
-  const std::int32_t last = count + 3;  // steps run 0 .. count + 2
+  std::size_t newest = 0;  // the segment of sample step (lane 0)
+  std::size_t oldest = 0;  // the segment of sample step - 3 (lane 3)
+  Lanes oldest_lanes = lanes_of(segments[0].groups[group]);
+  const std::int32_t last = total + 3;  // steps run 0 .. total + 2
   std::int32_t step = 0;
-  for (; step < 3 && step < last; ++step) masked_step(step);
-  for (; step < count; ++step) {
-    for (int ch = 0; ch < Channels; ++ch) {
-      out[ch] = tick4<false>(c, s[ch], shift_in(out[ch], samples[ch][step]), Int4{});
-      samples[ch][step - 3] = out[ch][3];
+  while (step < last) {
+    while (newest + 1 < count && static_cast<std::int32_t>(starts[newest + 1]) <= step) ++newest;
+    while (oldest + 1 < count && static_cast<std::int32_t>(starts[oldest + 1]) <= step - 3) {
+      ++oldest;
+      oldest_lanes = lanes_of(segments[oldest].groups[group]);
     }
+    if (newest == oldest && step >= 3 && step < total) {
+      // Every lane inside one segment: as wavefront's inner loop, up to the
+      // next segment's first sample or the last step that takes a sample.
+      std::int32_t end = total;
+      if (newest + 1 < count) end = std::min(end, static_cast<std::int32_t>(starts[newest + 1]));
+      // States, outputs and buffers in locals: a store into a sample could
+      // otherwise alias them and force every step through memory.
+      const Lanes c = oldest_lanes;
+      std::array<LaneStates, Channels> st;
+      std::array<Float4, Channels> o;
+      std::array<float*, Channels> x;
+      for (int ch = 0; ch < Channels; ++ch) {
+        st[ch] = s[ch];
+        o[ch] = out[ch];
+        x[ch] = samples[ch];
+      }
+      for (; step < end; ++step) {
+        for (int ch = 0; ch < Channels; ++ch) {
+          o[ch] = tick4<false>(c, st[ch], shift_in(o[ch], x[ch][step]), Int4{});
+          x[ch][step - 3] = o[ch][3];
+        }
+      }
+      for (int ch = 0; ch < Channels; ++ch) {
+        s[ch] = st[ch];
+        out[ch] = o[ch];
+      }
+      continue;
+    }
+    Lanes c = oldest_lanes;
+    for (std::size_t j = oldest + 1; j <= newest; ++j) {
+      const auto from = static_cast<std::int32_t>(starts[j]);
+      const Int4 newer = (Int4{step, step, step, step} - lane) >= Int4{from, from, from, from};
+      c = select(newer, lanes_of(segments[j].groups[group]), c);
+    }
+    if (step >= 3 && step < total) {
+      for (int ch = 0; ch < Channels; ++ch) {
+        out[ch] = tick4<false>(c, s[ch], shift_in(out[ch], samples[ch][step]), Int4{});
+        samples[ch][step - 3] = out[ch][3];
+      }
+    } else {
+      const Int4 at = Int4{step, step, step, step} - lane;
+      const Int4 mask = (at >= Int4{}) & (at < Int4{total, total, total, total});
+      for (int ch = 0; ch < Channels; ++ch) {
+        const float x = step < total ? samples[ch][step] : 0.0f;
+        out[ch] = tick4<true>(c, s[ch], shift_in(out[ch], x), mask);
+        if (step >= 3) samples[ch][step - 3] = out[ch][3];
+      }
+    }
+    ++step;
   }
-  for (; step < last; ++step) masked_step(step);
 }
 
 template <int Channels>
-void cascade(const SvfCoefs* coefs, SvfState* const* states, const std::uint8_t* order, std::size_t sections,
-             float* const* samples, std::size_t n) noexcept {
-  if (n == 0) return;
+void cascade_segments(const SvfCascadeCoefs* segments, const std::size_t* starts, std::size_t count,
+                      SvfState* const* states, const std::uint8_t* order, std::size_t sections,
+                      float* const* samples, std::size_t n) noexcept {
+  if (n == 0 || count == 0) return;
   std::size_t k = 0;
-  for (; k + 4 <= sections; k += 4) {
-    const Lanes c = gather_coefs(coefs, order + k);
+  for (std::size_t group = 0; k + 4 <= sections; k += 4, ++group) {
     std::array<LaneStates, Channels> s;
     for (int ch = 0; ch < Channels; ++ch) s[ch] = gather_states(states[ch], order + k);
-    wavefront<Channels>(c, s.data(), samples, n);
+    wavefront_segments<Channels>(segments, group, starts, count, s.data(), samples, n);
     for (int ch = 0; ch < Channels; ++ch) scatter_states(states[ch], order + k, s[ch]);
   }
-  // The last few sections one at a time, each over the whole run.
-  for (; k < sections; ++k) {
-    const SvfCoefs& c = coefs[order[k]];
+  for (std::size_t r = 0; k < sections; ++k, ++r) {
     for (int ch = 0; ch < Channels; ++ch) {
       SvfState st = states[ch][order[k]];
       float* x = samples[ch];
-      for (std::size_t t = 0; t < n; ++t) x[t] = svf_tick(c, st, x[t]);
+      for (std::size_t j = 0; j < count; ++j) {
+        const SvfCoefs& c = segments[j].rest[r];
+        const std::size_t end = j + 1 < count ? starts[j + 1] : n;
+        for (std::size_t t = starts[j]; t < end; ++t) x[t] = svf_tick(c, st, x[t]);
+      }
       states[ch][order[k]] = st;
     }
   }
@@ -207,18 +264,54 @@ void cascade(const SvfCoefs* coefs, SvfState* const* states, const std::uint8_t*
 
 }  // namespace
 
-void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order, std::size_t sections,
-                 float* samples, std::size_t n) noexcept {
+void svf_cascade_coefs(const SvfCoefs* coefs, const std::uint8_t* order, std::size_t sections,
+                       SvfCascadeCoefs& out) noexcept {
+  std::size_t k = 0;
+  for (std::size_t group = 0; k + 4 <= sections; k += 4, ++group) {
+    std::array<float, 24>& lanes = out.groups[group];
+    for (std::size_t i = 0; i < 4; ++i) {
+      const SvfCoefs& c = coefs[order[k + i]];
+      lanes[i] = c.a1;
+      lanes[4 + i] = c.a2;
+      lanes[8 + i] = c.a3;
+      lanes[12 + i] = c.m0;
+      lanes[16 + i] = c.m1;
+      lanes[20 + i] = c.m2;
+    }
+  }
+  for (std::size_t r = 0; k < sections; ++k, ++r) out.rest[r] = coefs[order[k]];
+}
+
+void svf_cascade_segments(const SvfCascadeCoefs* segments, const std::size_t* starts, std::size_t count,
+                          SvfState* states, const std::uint8_t* order, std::size_t sections, float* samples,
+                          std::size_t n) noexcept {
   SvfState* const s[1] = {states};
   float* const x[1] = {samples};
-  cascade<1>(coefs, s, order, sections, x, n);
+  cascade_segments<1>(segments, starts, count, s, order, sections, x, n);
+}
+
+void svf_cascade_segments_pair(const SvfCascadeCoefs* segments, const std::size_t* starts, std::size_t count,
+                               SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
+                               std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept {
+  SvfState* const s[2] = {states_a, states_b};
+  float* const x[2] = {samples_a, samples_b};
+  cascade_segments<2>(segments, starts, count, s, order, sections, x, n);
+}
+
+void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order, std::size_t sections,
+                 float* samples, std::size_t n) noexcept {
+  SvfCascadeCoefs lanes;
+  svf_cascade_coefs(coefs, order, sections, lanes);
+  const std::size_t start = 0;
+  svf_cascade_segments(&lanes, &start, 1, states, order, sections, samples, n);
 }
 
 void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
                       std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept {
-  SvfState* const s[2] = {states_a, states_b};
-  float* const x[2] = {samples_a, samples_b};
-  cascade<2>(coefs, s, order, sections, x, n);
+  SvfCascadeCoefs lanes;
+  svf_cascade_coefs(coefs, order, sections, lanes);
+  const std::size_t start = 0;
+  svf_cascade_segments_pair(&lanes, &start, 1, states_a, states_b, order, sections, samples_a, samples_b, n);
 }
 
 void svf_cascade_by_sample(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order,

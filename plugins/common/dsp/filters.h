@@ -7,6 +7,7 @@
 // for the SVF, 1e-5 for the biquads), so no design is unstable.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,9 +61,9 @@ inline float svf_tick(const SvfCoefs& c, float& ic1, float& ic2, float x) noexce
 
 inline float svf_tick(const SvfCoefs& c, SvfState& s, float x) noexcept { return svf_tick(c, s.ic1, s.ic2, x); }
 
-// A run of samples through sections in series, in place: sample t passes
-// sections coefs[order[0]], coefs[order[1]], ... with the states of the same
-// index. Four sections run at once as a wavefront (lane k runs section 4g + k
+// A run of samples through sections in series (at most
+// svf_segment_max_sections), in place: sample t passes sections
+// coefs[order[0]], coefs[order[1]], ... with the states of the same index. Four sections run at once as a wavefront (lane k runs section 4g + k
 // on sample t - k), each lane doing svf_tick's arithmetic, so the samples and
 // states come out as svf_cascade_by_sample leaves them, bit for bit. The pair
 // form runs two channels through the same sections, each with its states.
@@ -70,6 +71,32 @@ void svf_cascade(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* or
                  float* samples, std::size_t n) noexcept;
 void svf_cascade_pair(const SvfCoefs* coefs, SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
                       std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept;
+// Most sections a cascade takes.
+inline constexpr std::size_t svf_segment_max_sections = 64;
+
+// A cascade's coefficients for one stretch of samples, as
+// svf_cascade_segments reads them: sections 4g .. 4g + 3 side by side (the
+// four a1, then the four a2, ... m2), the last sections % 4 one by one.
+struct SvfCascadeCoefs {
+  std::array<std::array<float, 24>, svf_segment_max_sections / 4> groups{};
+  std::array<SvfCoefs, 3> rest{};
+};
+// From coefs[order[0]], coefs[order[1]], ... (at most svf_segment_max_sections).
+void svf_cascade_coefs(const SvfCoefs* coefs, const std::uint8_t* order, std::size_t sections,
+                       SvfCascadeCoefs& out) noexcept;
+
+// svf_cascade over samples [starts[j], starts[j + 1]) with the coefficients
+// segments[j], for j = 0 .. count - 1 in turn (starts[0] = 0, starts rising,
+// the last segment ending at n): the same samples and states bit for bit, but
+// each lane takes the coefficients of the sample it runs, so the wavefront
+// fills and drains once per call instead of once per segment.
+void svf_cascade_segments(const SvfCascadeCoefs* segments, const std::size_t* starts, std::size_t count,
+                          SvfState* states, const std::uint8_t* order, std::size_t sections, float* samples,
+                          std::size_t n) noexcept;
+void svf_cascade_segments_pair(const SvfCascadeCoefs* segments, const std::size_t* starts, std::size_t count,
+                               SvfState* states_a, SvfState* states_b, const std::uint8_t* order,
+                               std::size_t sections, float* samples_a, float* samples_b, std::size_t n) noexcept;
+
 // The same, sample by sample, each through every section in turn.
 void svf_cascade_by_sample(const SvfCoefs* coefs, SvfState* states, const std::uint8_t* order,
                            std::size_t sections, float* samples, std::size_t n) noexcept;

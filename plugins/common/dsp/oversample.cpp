@@ -7,6 +7,10 @@
 
 #include "common/dsp/simd.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorlix::dsp {
 namespace {
 
@@ -87,6 +91,39 @@ void fir_dot_pair(const OversamplerStage& a, const OversamplerStage& b, std::siz
   }
   ya = sa;
   yb = sb;
+}
+
+// An interpolating stage's two sums for two channels' stages at once, in the
+// lanes (a even, b even, a odd, b odd): fir_dot_pair with first 0 now and
+// with first 1 after an inserted zero is pushed. That push moves every input
+// one place on, so the odd taps meet h[j - 1] of the history now. Each lane
+// adds its products in fir_dot's order. Stages of an odd number of taps.
+void interpolate_pair(const OversamplerStage& a, const OversamplerStage& b, float& y0a, float& y0b, float& y1a,
+                      float& y1b) noexcept {
+  const std::size_t n = a.taps.size();
+  const float* ha = a.history.data() + a.newest;
+  const float* hb = b.history.data() + b.newest;
+  const float* taps = a.taps.data();
+  Float4 sum{};
+  std::size_t j = 0;
+  for (; j + 1 < n; j += 2) {
+#if defined(__SSE2__)
+    // The generic vector literals cost three times as many instructions.
+    const __m128 pair = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(taps + j)));
+    const Float4 t = _mm_unpacklo_ps(pair, pair);
+    const __m128 ab = _mm_unpacklo_ps(_mm_load_ss(ha + j), _mm_load_ss(hb + j));
+    const Float4 h = _mm_movelh_ps(ab, ab);
+#else
+    const Float4 t{taps[j], taps[j], taps[j + 1], taps[j + 1]};
+    const Float4 h{ha[j], hb[j], ha[j], hb[j]};
+#endif
+    sum += t * h;
+  }
+  // The last even tap has no odd one beside it.
+  y0a = sum[0] + taps[j] * ha[j];
+  y0b = sum[1] + taps[j] * hb[j];
+  y1a = sum[2];
+  y1b = sum[3];
 }
 
 // Longest history a stage's run reads: the outer stages' 31 earlier inputs.
@@ -330,10 +367,9 @@ std::array<std::array<float, 4>, 2> upsample_pair(Oversampler& a, Oversampler& b
   float y0a, y0b, y1a, y1b;
   fir_store(a.up1, xa);
   fir_store(b.up1, xb);
-  fir_dot_pair(a.up1, b.up1, 0, 2, y0a, y0b);
+  interpolate_pair(a.up1, b.up1, y0a, y0b, y1a, y1b);
   fir_store(a.up1, 0.0f);
   fir_store(b.up1, 0.0f);
-  fir_dot_pair(a.up1, b.up1, 1, 2, y1a, y1b);
 
   std::array<float, 4> za, zb;
   const float ins_a[2] = {y0a, y1a};
@@ -341,10 +377,9 @@ std::array<std::array<float, 4>, 2> upsample_pair(Oversampler& a, Oversampler& b
   for (std::size_t k = 0; k < 2; ++k) {
     fir_store(a.up2, ins_a[k]);
     fir_store(b.up2, ins_b[k]);
-    fir_dot_pair(a.up2, b.up2, 0, 2, za[2 * k], zb[2 * k]);
+    interpolate_pair(a.up2, b.up2, za[2 * k], zb[2 * k], za[2 * k + 1], zb[2 * k + 1]);
     fir_store(a.up2, 0.0f);
     fir_store(b.up2, 0.0f);
-    fir_dot_pair(a.up2, b.up2, 1, 2, za[2 * k + 1], zb[2 * k + 1]);
   }
   const std::array<float, 4> out_a{a.carry[0], a.carry[1], za[0], za[1]};
   const std::array<float, 4> out_b{b.carry[0], b.carry[1], zb[0], zb[1]};

@@ -233,8 +233,22 @@ Frame HelvaneProcessor::process(Frame frame, bool has_note, bool is_sure) noexce
   return channels == 2 ? run<true>(frame) : run<false>(frame);
 }
 
+void HelvaneProcessor::begin_stretch() noexcept {
+  stretch_list_ = active_list_;
+  stretch_count_ = active_count_;
+  segment_count_ = 0;
+  begin_segment(0);
+}
+
+void HelvaneProcessor::begin_segment(std::size_t at) noexcept {
+  // A segment that would start where the last one does replaces it.
+  if (segment_count_ == 0 || segment_starts_[segment_count_ - 1] != at) ++segment_count_;
+  segment_starts_[segment_count_ - 1] = at;
+  dsp::svf_cascade_coefs(bands.data(), stretch_list_.data(), stretch_count_, segment_coefs_[segment_count_ - 1]);
+}
+
 template <bool Stereo>
-void HelvaneProcessor::cascade(std::span<const Frame> frames, std::size_t first, std::size_t last) noexcept {
+void HelvaneProcessor::run_stretch(std::span<const Frame> frames, std::size_t first, std::size_t last) noexcept {
   float* y_l = cascade_[0].data() + first;
   float* y_r = cascade_[1].data() + first;
   const std::size_t n = last - first;
@@ -243,29 +257,46 @@ void HelvaneProcessor::cascade(std::span<const Frame> frames, std::size_t first,
     if constexpr (Stereo) y_r[t] = frames[first + t].right;
   }
   if constexpr (Stereo) {
-    dsp::svf_cascade_pair(bands.data(), band_states[0].data(), band_states[1].data(), active_list_.data(),
-                          active_count_, y_l, y_r, n);
+    dsp::svf_cascade_segments_pair(segment_coefs_.data(), segment_starts_.data(), segment_count_,
+                                   band_states[0].data(), band_states[1].data(), stretch_list_.data(),
+                                   stretch_count_, y_l, y_r, n);
   } else {
-    dsp::svf_cascade(bands.data(), band_states[0].data(), active_list_.data(), active_count_, y_l, n);
+    dsp::svf_cascade_segments(segment_coefs_.data(), segment_starts_.data(), segment_count_, band_states[0].data(),
+                              stretch_list_.data(), stretch_count_, y_l, n);
   }
 }
 
 template <bool Stereo>
 void HelvaneProcessor::run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept {
-  // The control runs sample by sample; the cascade catches up whenever a band
-  // update is about to change a section, and once at the end.
+  // The control runs sample by sample. A band update that changes only the
+  // coefficients of the running sections starts a segment of the stretch; one
+  // that changes which sections run ends the stretch, which the cascade then
+  // runs in one pass, as it does the last one at the end. An update leaves the
+  // states of the sections that ran untouched, so the stretch may run later.
   const std::size_t n = frames.size();
   std::size_t pending = 0;  // first sample the cascade has not run
+  begin_stretch();
   for (std::size_t i = 0; i < n; ++i) {
     const TrackRecord& record = records[i];
     for (std::uint64_t e = 0; e < record.count; ++e) on_event(record.events[e]);
-    advance(record.has_note, record.sure, [&] {
-      cascade<Stereo>(frames, pending, i);
-      pending = i;
-    });
+    bool changed = false;
+    advance(record.has_note, record.sure, [&] { changed = true; });
+    if (changed) {
+      const bool same_sections =
+          active_count_ == stretch_count_ &&
+          std::equal(active_list_.begin(), active_list_.begin() + static_cast<std::ptrdiff_t>(active_count_),
+                     stretch_list_.begin());
+      if (same_sections) {
+        begin_segment(i - pending);
+      } else {
+        run_stretch<Stereo>(frames, pending, i);
+        pending = i;
+        begin_stretch();
+      }
+    }
     block_mix_[i] = {mix_smoothed, output_smoothed, off_smoothed, sure ? f0 : 0.0f};
   }
-  cascade<Stereo>(frames, pending, n);
+  run_stretch<Stereo>(frames, pending, n);
 
   // Mix and meters as run does them, sample by sample.
   for (std::size_t i = 0; i < n; ++i) {

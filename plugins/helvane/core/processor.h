@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "common/dsp/filters.h"
 #include "common/dsp/meter.h"
@@ -139,9 +140,13 @@ class HelvaneProcessor final {
   Frame run(Frame frame) noexcept;
   template <bool Stereo>
   void run_block(std::span<Frame> frames, std::span<const TrackRecord> records) noexcept;
-  // The active sections over frames [first, last), into cascade_.
+  // The block path's stretch from frame first on runs one set of sections;
+  // each band update that changes only their coefficients starts a segment.
+  void begin_stretch() noexcept;
+  void begin_segment(std::size_t at) noexcept;
+  // The stretch's segments over frames [first, last), into cascade_.
   template <bool Stereo>
-  void cascade(std::span<const Frame> frames, std::size_t first, std::size_t last) noexcept;
+  void run_stretch(std::span<const Frame> frames, std::size_t first, std::size_t last) noexcept;
 
   std::array<float, helvane_band_count> targets_{};  // dB, band targets while the pitch is sure
   std::array<Design, helvane_band_count> designs_{};
@@ -149,6 +154,13 @@ class HelvaneProcessor final {
   std::size_t active_count_ = 0;
   std::array<std::array<float, helvane_block_frames>, 2> cascade_{};  // cascade outputs per channel
   std::array<SampleMix, helvane_block_frames> block_mix_{};
+  // The stretch: its sections, and per segment its coefficients and first
+  // frame (counted from the stretch's first).
+  std::array<std::uint8_t, helvane_band_count> stretch_list_{};
+  std::size_t stretch_count_ = 0;
+  std::vector<dsp::SvfCascadeCoefs> segment_coefs_ = std::vector<dsp::SvfCascadeCoefs>(helvane_block_frames);
+  std::array<std::size_t, helvane_block_frames> segment_starts_{};
+  std::size_t segment_count_ = 0;
   float mix_target_ = 1.0f;
   float output_target_ = 1.0f;
   float off_target_ = 0.0f;

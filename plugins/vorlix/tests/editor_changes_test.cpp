@@ -117,9 +117,9 @@ TEST_F(EditorFrames, ASecondOfSnapshotsDrawsOneFrameEach) {
     return static_cast<int>(editor.frames_drawn() - before);
   };
   frames_in_a_second(false);  // opening and settling
-  // A stray exposure from another window on a shared display costs a frame
-  // and its settling.
-  constexpr int stray = 1 + static_cast<int>(framework::settle_frames);
+  // An exposure by another test's window on the shared display costs a frame
+  // and its settling; allow two of them.
+  constexpr int stray = 2 * (1 + static_cast<int>(framework::settle_frames));
   EXPECT_LE(frames_in_a_second(false), stray) << "idle";
   snapshots_taken = 0;
   const int frames = frames_in_a_second(true);

@@ -92,6 +92,30 @@ TEST(StripParamsList, HasTheFortyTwoRowsInHostOrder) {
   EXPECT_EQ(list[41].param, &params.tessik.snap);
 }
 
+// The audio thread rebuilds its settings only when the count moves, so a
+// store the count misses would never reach the chain.
+TEST(StripParamsChanges, EveryStoreIntoAParameterOrAnArrayIsCounted) {
+  StripParams params;
+  std::uint64_t last = params.changes.load();
+  const auto moved = [&] {
+    const std::uint64_t now = params.changes.load();
+    const bool result = now > last;
+    last = now;
+    return result;
+  };
+  for (const framework::ParamEntry& e : params.list_params()) {
+    SCOPED_TRACE(e.id);
+    e.param->set_value(e.param->max());
+    EXPECT_TRUE(moved());
+    e.param->set_modulation(0.25);
+    EXPECT_TRUE(moved());
+  }
+  EXPECT_TRUE(params.fields.helvane_gains.write(HelvaneGains{}));
+  EXPECT_TRUE(moved());
+  EXPECT_TRUE(params.fields.tessik_pattern.update([](Pattern& p) noexcept { p.grit[0] = false; }));
+  EXPECT_TRUE(moved());
+}
+
 TEST(StripParamsEnums, DisplayNamesAndStableIds) {
   StripParams params;
   EXPECT_EQ(params.source.value_text(1), "MIDI");

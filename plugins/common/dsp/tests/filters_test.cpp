@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlix::dsp {
@@ -169,6 +170,24 @@ TEST(SvfIdentity, BellAndShelfAtZeroDecibelsPassTheInput) {
   return ::testing::AssertionSuccess();
 }
 
+// States of 64 sections left from an earlier run and samples to run, for two
+// channels, all in -1..1.
+std::pair<std::array<std::vector<SvfState>, 2>, std::array<std::vector<float>, 2>> random_cascade_run(
+    std::mt19937& rng, std::size_t samples) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::array<std::vector<SvfState>, 2> states;
+  for (auto& channel : states) {
+    channel.resize(64);
+    for (SvfState& st : channel) st = {unit(rng), unit(rng)};
+  }
+  std::array<std::vector<float>, 2> x;
+  for (auto& channel : x) {
+    channel.resize(samples);
+    for (float& v : channel) v = unit(rng);
+  }
+  return {states, x};
+}
+
 // A design is the same as the one at its clamped frequency or q.
 TEST(SvfCascade, FourSectionsAtOnceMatchSampleBySampleToTheBit) {
   // Section counts that leave 0 to 3 sections past the groups of four, run
@@ -197,16 +216,7 @@ TEST(SvfCascade, FourSectionsAtOnceMatchSampleBySampleToTheBit) {
     std::vector<std::uint8_t> order(64);
     for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<std::uint8_t>(j);
     std::shuffle(order.begin(), order.end(), rng);
-    std::array<std::vector<SvfState>, 2> states;
-    for (auto& channel : states) {
-      channel.resize(64);
-      for (SvfState& st : channel) st = {unit(rng), unit(rng)};
-    }
-    std::array<std::vector<float>, 2> x;
-    for (auto& channel : x) {
-      channel.resize(c.samples);
-      for (float& v : channel) v = unit(rng);
-    }
+    auto [states, x] = random_cascade_run(rng, c.samples);
 
     auto reference_states = states;
     auto reference = x;
@@ -237,6 +247,70 @@ TEST(SvfCascade, FourSectionsAtOnceMatchSampleBySampleToTheBit) {
     }
     EXPECT_EQ(bits(mono[0]), bits(reference[0]));
     EXPECT_EQ(state_bits(mono_states[0]), state_bits(reference_states[0]));
+  }
+}
+
+// Segments of every length from one sample up, so lanes straddle one, two or
+// three changes at once, against the cascade run segment by segment.
+TEST(SvfCascade, CoefficientsChangingBetweenSegmentsMatchRunningEachSegmentToTheBit) {
+  struct Case {
+    std::size_t sections;
+    std::vector<std::size_t> starts;
+    std::size_t samples;
+  };
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::uniform_real_distribution<float> hz(20.0f, 20000.0f);
+  std::uniform_real_distribution<float> db(-24.0f, 18.0f);
+  const Case cases[] = {
+      {64, {0, 16, 32, 48}, 64}, {64, {0, 1, 2, 3, 5, 9, 10, 30}, 33}, {7, {0, 2, 3}, 6},
+      {33, {0, 4, 8}, 9},        {4, {0}, 1},                           {6, {0, 1}, 2},
+      {0, {0, 3}, 5},            {13, {0, 5, 6, 7, 8, 60}, 61},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sections << " sections, " << c.starts.size() << " segments, " << c.samples
+                                    << " samples");
+    std::vector<std::uint8_t> order(64);
+    for (std::size_t j = 0; j < order.size(); ++j) order[j] = static_cast<std::uint8_t>(j);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<std::vector<SvfCoefs>> coefs(c.starts.size(), std::vector<SvfCoefs>(64));
+    std::vector<SvfCascadeCoefs> segments(c.starts.size());
+    for (std::size_t g = 0; g < coefs.size(); ++g) {
+      for (SvfCoefs& x : coefs[g]) x = svf_bell(48000.0f, hz(rng), 1.5f, db(rng));
+      svf_cascade_coefs(coefs[g].data(), order.data(), c.sections, segments[g]);
+    }
+    auto [states, x] = random_cascade_run(rng, c.samples);
+
+    auto reference_states = states;
+    auto reference = x;
+    for (std::size_t g = 0; g < c.starts.size(); ++g) {
+      const std::size_t end = g + 1 < c.starts.size() ? c.starts[g + 1] : c.samples;
+      svf_cascade_pair(coefs[g].data(), reference_states[0].data(), reference_states[1].data(), order.data(),
+                       c.sections, reference[0].data() + c.starts[g], reference[1].data() + c.starts[g],
+                       end - c.starts[g]);
+    }
+    auto pair_states = states;
+    auto pair = x;
+    svf_cascade_segments_pair(segments.data(), c.starts.data(), c.starts.size(), pair_states[0].data(),
+                              pair_states[1].data(), order.data(), c.sections, pair[0].data(), pair[1].data(),
+                              c.samples);
+    auto mono_states = states;
+    auto mono = x;
+    svf_cascade_segments(segments.data(), c.starts.data(), c.starts.size(), mono_states[0].data(), order.data(),
+                         c.sections, mono[0].data(), c.samples);
+    const auto same_bits = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    for (std::size_t t = 0; t < c.samples; ++t) {
+      for (std::size_t ch = 0; ch < 2; ++ch) ASSERT_TRUE(same_bits(pair[ch][t], reference[ch][t])) << ch << " at " << t;
+      ASSERT_TRUE(same_bits(mono[0][t], reference[0][t])) << t;
+    }
+    for (std::size_t j = 0; j < 64; ++j) {
+      for (std::size_t ch = 0; ch < 2; ++ch) {
+        ASSERT_TRUE(same_bits(pair_states[ch][j].ic1, reference_states[ch][j].ic1)) << ch << " section " << j;
+        ASSERT_TRUE(same_bits(pair_states[ch][j].ic2, reference_states[ch][j].ic2)) << ch << " section " << j;
+      }
+      ASSERT_TRUE(same_bits(mono_states[0][j].ic1, reference_states[0][j].ic1)) << j;
+      ASSERT_TRUE(same_bits(mono_states[0][j].ic2, reference_states[0][j].ic2)) << j;
+    }
   }
 }
 

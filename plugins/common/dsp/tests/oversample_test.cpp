@@ -280,8 +280,10 @@ TEST(OversamplerPaths, SkippedZerosAndPairedChannelsGiveTheSameSamples) {
     ASSERT_EQ(wm, wr) << i;
     auto [wa, wb] = upsample_pair(a, b, xa, xb);
     std::array<float, 4> wb_alone = b_alone.upsample(xb);
-    ASSERT_EQ(wa, wm) << i;
-    ASSERT_EQ(wb, wb_alone) << i;
+    // As bits: a zero of the other sign would pass ==.
+    using Bits = std::array<std::uint32_t, 4>;
+    ASSERT_EQ(std::bit_cast<Bits>(wa), std::bit_cast<Bits>(wm)) << i;
+    ASSERT_EQ(std::bit_cast<Bits>(wb), std::bit_cast<Bits>(wb_alone)) << i;
     for (int k = 0; k < 4; ++k) {
       wm[k] = shape(wm[k]);
       wa[k] = shape(wa[k]);
