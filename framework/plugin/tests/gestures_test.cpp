@@ -88,19 +88,32 @@ TEST(EditorGestures, ReachTheHostAfterTheBlockOrAtFlush) {
   plugin->destroy(plugin);
 }
 
+// An instance of TwoParams, active and processing.
+class ProcessingTwo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using Glue = EntryGlue<&two_params>;
+    const auto* factory =
+        static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
+    plugin = factory->create_plugin(factory, &params_host, "org.example.two");
+    ASSERT_TRUE(plugin->init(plugin));
+    two = static_cast<TwoParams*>(plugin_from(plugin));
+    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
+    ASSERT_TRUE(plugin->start_processing(plugin));
+  }
+  void TearDown() override {
+    if (plugin != nullptr) plugin->destroy(plugin);
+  }
+
+  const clap_plugin* plugin = nullptr;
+  TwoParams* two = nullptr;
+  const clap_plugin_params* params = nullptr;
+};
+
 // A host may flush on the audio thread between two process calls: the flush
 // applies its events and delivers what the editor queued since the last block.
-TEST(EditorGestures, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
-  using Glue = EntryGlue<&two_params>;
-  const auto* factory =
-      static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
-  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, "org.example.two");
-  ASSERT_TRUE(plugin->init(plugin));
-  auto* two = static_cast<TwoParams*>(plugin_from(plugin));
-  const auto* params = static_cast<const clap_plugin_params*>(
-      plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+TEST_F(ProcessingTwo, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
   RecordingEvents block_out;
   clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, block_out.list()};
   plugin->process(plugin, &proc);
@@ -121,22 +134,11 @@ TEST(EditorGestures, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
   EXPECT_EQ(out.events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
   plugin->process(plugin, &proc);
   EXPECT_TRUE(block_out.events.empty());  // delivered once
-  plugin->destroy(plugin);
 }
 
 // A host that flushes while a block runs (against the threading rules) makes
 // two consumers of the editor's queue; each event still reaches the host once.
-TEST(EditorGestures, AFlushDuringABlockDeliversEveryEventOnce) {
-  using Glue = EntryGlue<&two_params>;
-  const auto* factory =
-      static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
-  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, "org.example.two");
-  ASSERT_TRUE(plugin->init(plugin));
-  auto* two = static_cast<TwoParams*>(plugin_from(plugin));
-  const auto* params = static_cast<const clap_plugin_params*>(
-      plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-  ASSERT_TRUE(plugin->activate(plugin, 48000.0, 1, 64));
-  ASSERT_TRUE(plugin->start_processing(plugin));
+TEST_F(ProcessingTwo, AFlushDuringABlockDeliversEveryEventOnce) {
 
   constexpr int gestures = 3000;
   std::atomic<bool> editing{true};
@@ -161,7 +163,6 @@ TEST(EditorGestures, AFlushDuringABlockDeliversEveryEventOnce) {
   const std::size_t delivered = block_out.events.size() + flush_out.events.size();
   EXPECT_LE(delivered, 2u * gestures);
   EXPECT_GT(delivered, std::size_t{gestures});
-  plugin->destroy(plugin);
 }
 
 TEST(GestureQueueOrder, KeptBetweenTwoThreadsAndFullRefusesTheNewest) {
