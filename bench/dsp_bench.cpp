@@ -48,6 +48,24 @@ void oversampler_round_trip(benchmark::State& state) {
 }
 BENCHMARK(oversampler_round_trip);
 
+// The block path: runs of `run` input samples up and back down; the Time
+// column reads per run.
+void oversampler_span_round_trip(benchmark::State& state) {
+  const std::vector<float> in = test_input();
+  const auto run = static_cast<std::size_t>(state.range(0));
+  Oversampler o = Oversampler::create();
+  std::vector<float> high(4 * run), out(run);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    o.upsample_span(in.data() + i, run, high.data());
+    o.downsample_span(high.data(), run, out.data());
+    benchmark::DoNotOptimize(out.data());
+    i = (i + run) & (input_samples / 2 - 1);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(oversampler_span_round_trip)->ArgName("run")->Arg(7)->Arg(31)->Arg(64);
+
 void harmonic_meter_update(benchmark::State& state) {
   const std::vector<float> in = test_input();
   HarmonicMeter m = HarmonicMeter::create(sample_rate, 85.0f);

@@ -129,23 +129,22 @@ void interpolate_pair(const OversamplerStage& a, const OversamplerStage& b, floa
 // Longest history a stage's run reads: the outer stages' 31 earlier inputs.
 constexpr std::size_t max_history = outer_half_length;
 
-// out[i] = sum over q < count of taps[first + 2q] * x[i - q], in order of q:
-// an interpolating stage's output at each input, the inserted zeros skipped as
-// fir_dot skips them. x[-count + 1 .. -1] hold the earlier inputs.
-void interpolate_run(const float* taps, std::size_t first, std::size_t count, const float* x, float* out,
-                     std::size_t n) noexcept {
-  // Sixteen outputs per pass: four independent sums per lane keep the adder
-  // busy while each waits on its previous addition.
+// out[i] = sum over t < terms of tap(t) * input(t)[i], in order of t, for
+// i < n: every run of stage outputs is this sum, with input(t) the run of
+// values that term t meets. Sixteen outputs per pass: four independent sums
+// per lane keep the adder busy while each waits on its previous addition.
+template <class Tap, class Input>
+void fir_run(std::size_t terms, Tap tap, Input input, float* out, std::size_t n) noexcept {
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16) {
     Float4 a{}, b{}, c{}, d{};
-    for (std::size_t q = 0; q < count; ++q) {
-      const Float4 t = splat4(taps[first + 2 * q]);
-      const float* in = x + i - q;
-      a += t * load4(in);
-      b += t * load4(in + 4);
-      c += t * load4(in + 8);
-      d += t * load4(in + 12);
+    for (std::size_t t = 0; t < terms; ++t) {
+      const Float4 w = splat4(tap(t));
+      const float* in = input(t) + i;
+      a += w * load4(in);
+      b += w * load4(in + 4);
+      c += w * load4(in + 8);
+      d += w * load4(in + 12);
     }
     store4(out + i, a);
     store4(out + i + 4, b);
@@ -154,14 +153,23 @@ void interpolate_run(const float* taps, std::size_t first, std::size_t count, co
   }
   for (; i + 4 <= n; i += 4) {
     Float4 a{};
-    for (std::size_t q = 0; q < count; ++q) a += splat4(taps[first + 2 * q]) * load4(x + i - q);
+    for (std::size_t t = 0; t < terms; ++t) a += splat4(tap(t)) * load4(input(t) + i);
     store4(out + i, a);
   }
   for (; i < n; ++i) {
     float y = 0.0f;
-    for (std::size_t q = 0; q < count; ++q) y += taps[first + 2 * q] * x[i - q];
+    for (std::size_t t = 0; t < terms; ++t) y += tap(t) * input(t)[i];
     out[i] = y;
   }
+}
+
+// out[i] = sum over q < count of taps[first + 2q] * x[i - q], in order of q:
+// an interpolating stage's output at each input, the inserted zeros skipped as
+// fir_dot skips them. x[-count + 1 .. -1] hold the earlier inputs.
+void interpolate_run(const float* taps, std::size_t first, std::size_t count, const float* x, float* out,
+                     std::size_t n) noexcept {
+  fir_run(
+      count, [=](std::size_t q) { return taps[first + 2 * q]; }, [=](std::size_t q) { return x - q; }, out, n);
 }
 
 // out[k] = sum over j < taps_n of taps[j] * s[2k - j], in order of j: a
@@ -170,35 +178,9 @@ void interpolate_run(const float* taps, std::size_t first, std::size_t count, co
 // consecutive outputs read four consecutive values.
 void decimate_run(const float* taps, std::size_t taps_n, const float* even, const float* odd, float* out,
                   std::size_t n) noexcept {
-  auto tap_input = [&](std::size_t j, std::size_t k) {
-    return j % 2 == 0 ? even + k - j / 2 : odd + k - (j + 1) / 2;
-  };
-  std::size_t k = 0;
-  for (; k + 16 <= n; k += 16) {
-    Float4 a{}, b{}, c{}, d{};
-    for (std::size_t j = 0; j < taps_n; ++j) {
-      const Float4 t = splat4(taps[j]);
-      const float* in = tap_input(j, k);
-      a += t * load4(in);
-      b += t * load4(in + 4);
-      c += t * load4(in + 8);
-      d += t * load4(in + 12);
-    }
-    store4(out + k, a);
-    store4(out + k + 4, b);
-    store4(out + k + 8, c);
-    store4(out + k + 12, d);
-  }
-  for (; k + 4 <= n; k += 4) {
-    Float4 a{};
-    for (std::size_t j = 0; j < taps_n; ++j) a += splat4(taps[j]) * load4(tap_input(j, k));
-    store4(out + k, a);
-  }
-  for (; k < n; ++k) {
-    float y = 0.0f;
-    for (std::size_t j = 0; j < taps_n; ++j) y += taps[j] * *tap_input(j, k);
-    out[k] = y;
-  }
+  fir_run(
+      taps_n, [=](std::size_t j) { return taps[j]; },
+      [=](std::size_t j) { return j % 2 == 0 ? even - j / 2 : odd - (j + 1) / 2; }, out, n);
 }
 
 // The stage's input pushed `ago` + 1 pushes before now.
