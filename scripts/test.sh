@@ -25,10 +25,28 @@ gl_driver=$(find /usr/lib -name swrast_dri.so -print -quit)
   UBSAN_OPTIONS="print_stacktrace=1" ctest --preset asan -j "$(nproc)" --timeout 600
 
 # Each libFuzzer target for a fixed number of runs from a fixed seed (clang,
-# ASan + UBSan); scripts/fuzz.sh runs them for as long as wanted.
-for target in wav:20000 state:300 param_text:20000 process:300; do
-  bash scripts/fuzz.sh "${target%%:*}" 60 -runs="${target##*:}" -seed=1
+# ASan + UBSan, every report fatal), all four at once, each from its seed
+# inputs and a corpus of its own emptied first, so every run of this script
+# fuzzes the same inputs; scripts/fuzz.sh runs them for as long as wanted.
+# The counts take each about a minute or less on one core.
+rm -rf build/fuzz/ci
+mkdir -p build/fuzz/ci
+fuzz_jobs=()
+for target in wav:20000 state:5000 param_text:20000 process:2000; do
+  name="${target%%:*}"
+  FUZZ_CORPUS="build/fuzz/ci/$name" bash scripts/fuzz.sh "$name" 600 -runs="${target##*:}" -seed=1 \
+    >"build/fuzz/ci/$name.log" 2>&1 &
+  fuzz_jobs+=("$name:$!")
 done
+fuzz_failed=0
+for job in "${fuzz_jobs[@]}"; do
+  if ! wait "${job##*:}"; then
+    echo "fuzz target ${job%%:*} failed:" >&2
+    tail -n 30 "build/fuzz/ci/${job%%:*}.log" >&2
+    fuzz_failed=1
+  fi
+done
+[ "$fuzz_failed" = 0 ]
 
 # The tests whose threads share state, once more under ThreadSanitizer.
 tsan_tests=(framework/plugin/framework_plugin_tests plugins/vorlix/core/vorlix_core_tests plugins/vorlix/vorlix_tests)

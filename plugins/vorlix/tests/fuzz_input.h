@@ -1,5 +1,6 @@
 // What the plug-in's libFuzzer targets share: the fuzzer's bytes read as a
-// stream of values, and an initialised instance made the way a host makes it.
+// stream of values (and written as one, for the seed inputs), and an
+// initialised instance made the way a host makes it.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "framework/clap/clap.h"
 #include "framework/plugin/entry.h"
@@ -49,6 +51,24 @@ class FuzzInput {
  private:
   const std::uint8_t* data_;
   std::size_t size_;
+};
+
+// Writes the values FuzzInput reads back in the same order.
+class FuzzOutput {
+ public:
+  template <class T>
+    requires std::is_trivially_copyable_v<T>
+  void put(const T& value) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+    bytes_.insert(bytes_.end(), bytes, bytes + sizeof(T));
+  }
+  // What below(count) reads as value (value < count).
+  void put_below(std::uint32_t value) { put(value); }
+  void put_text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+  [[nodiscard]] const std::vector<std::uint8_t>& bytes() const noexcept { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 // A broken invariant: abort, so the fuzzer keeps the input that shows it.

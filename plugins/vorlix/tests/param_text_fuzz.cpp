@@ -1,7 +1,9 @@
 // libFuzzer target: every parameter's text and value conversions through the
 // host's calls. Any value gives a terminated text within any capacity; an
-// accepted text gives a finite value in the parameter's range whose own text
-// reads back to itself.
+// accepted text gives a finite value in the parameter's range. Text and value
+// settle after one round: a shown text may read back as a value shown
+// otherwise (a grit just below 0 shows "-0.0 dB", which reads as 0 and shows
+// "0.0 dB"), but that value's text reads back to the same value and text.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -41,17 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Any value, in range or not, finite or not.
   (void)text_of(p, params, info.id, any_value, capacity);
 
+  // A shown text reads back to a finite value in range, except grit's "Off",
+  // which is shown but not read.
+  const auto read_back = [&](const std::string& shown, double& value) {
+    fuzz::require(!shown.empty());
+    if (!params.text_to_value(p, info.id, shown.c_str(), &value)) {
+      fuzz::require(shown.starts_with("Off "));
+      return false;
+    }
+    fuzz::require(std::isfinite(value) && value >= info.min_value && value <= info.max_value);
+    return true;
+  };
+
   double value = 0.0;
   if (!params.text_to_value(p, info.id, typed.c_str(), &value)) return 0;
   fuzz::require(std::isfinite(value) && value >= info.min_value && value <= info.max_value);
-  const std::string shown = text_of(p, params, info.id, value, 256);
-  fuzz::require(!shown.empty());
-  double again = 0.0;
-  // Grit's "Off" is shown but not read; every other shown text reads back.
-  if (!params.text_to_value(p, info.id, shown.c_str(), &again)) {
-    fuzz::require(shown.starts_with("Off "));
-    return 0;
-  }
-  fuzz::require(text_of(p, params, info.id, again, 256) == shown);
+  double once = 0.0;
+  if (!read_back(text_of(p, params, info.id, value, 256), once)) return 0;
+  const std::string settled = text_of(p, params, info.id, once, 256);
+  double twice = 0.0;
+  if (!read_back(settled, twice)) return 0;
+  fuzz::require(twice == once && text_of(p, params, info.id, twice, 256) == settled);
   return 0;
 }
