@@ -57,6 +57,10 @@ EditorSize EditorHost::clamp_size(EditorSize size) const noexcept {
           std::clamp(size.height, min_size_.height, editor_size_max)};
 }
 
+EditorSize EditorHost::stored_size() const noexcept {
+  return clamp_size(hooks_.load_size ? hooks_.load_size() : min_size_);
+}
+
 bool EditorHost::is_api_supported(const char* api, bool is_floating) const noexcept {
   return api != nullptr && !is_floating && std::strcmp(api, editor_window_api) == 0;
 }
@@ -82,7 +86,7 @@ bool EditorHost::create(const char* api, bool is_floating) noexcept {
   if (host_fd_ != nullptr && (host_fd_->register_fd == nullptr || host_fd_->unregister_fd == nullptr)) {
     host_fd_ = nullptr;
   }
-  size_ = clamp_size(hooks_.load_size ? hooks_.load_size() : min_size_);
+  size_ = stored_size();
   created_ = true;
   visible_ = false;
   return true;
@@ -104,7 +108,7 @@ EditorSize EditorHost::current_size() const noexcept { return size_; }
 
 bool EditorHost::get_size(std::uint32_t* width, std::uint32_t* height) noexcept {
   if (width == nullptr || height == nullptr) return false;
-  const EditorSize size = created_ ? size_ : clamp_size(hooks_.load_size ? hooks_.load_size() : min_size_);
+  const EditorSize size = created_ ? size_ : stored_size();
   *width = size.width;
   *height = size.height;
   return true;
@@ -316,6 +320,15 @@ bool EditorHost::request_resize(EditorSize size) noexcept {
   // An accepted request resizes the host's window; ours follows, whether or
   // not the host also calls set_size.
   return set_size(wanted.width, wanted.height);
+}
+
+bool EditorHost::request_stored_size() noexcept {
+  const EditorSize wanted = stored_size();
+  if (created_) return request_resize(wanted);
+  // Before create the host's "clap.gui" has not been looked up; a state load
+  // comes after the plug-in's init, when the host answers.
+  const auto* gui = host_extension<clap_host_gui>(host_, CLAP_EXT_GUI);
+  return gui != nullptr && gui->request_resize != nullptr && gui->request_resize(host_, wanted.width, wanted.height);
 }
 
 void EditorHost::request_repaint(std::uint32_t) noexcept {}

@@ -113,6 +113,12 @@ class EditorHost {
 
   // Asks the host for a new window size (kept at least the minimum).
   bool request_resize(EditorSize size) noexcept;
+  // After the stored size has changed outside the editor (a state load): asks
+  // the host for the size get_size reports for it (the stored size kept
+  // within the minimum and editor_size_max), with or without a window; the
+  // stored size itself stays as it is. An open window follows an accepted
+  // request, as it follows any resize.
+  bool request_stored_size() noexcept;
   void request_repaint(std::uint32_t delay_ms) noexcept;
 
   bool is_created() const noexcept { return created_; }
@@ -126,6 +132,7 @@ class EditorHost {
   bool open_window(const clap_window& parent) noexcept;
   void close_window() noexcept;
   EditorSize clamp_size(EditorSize size) const noexcept;
+  EditorSize stored_size() const noexcept;  // clamped
   void draw_resize_grip();
   static void on_window_timer(void* self) noexcept;
   // What may have changed since the last drawn frame (drains waiting input

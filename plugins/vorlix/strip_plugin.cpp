@@ -84,11 +84,11 @@ void StripPlugin::commit_reactivation(framework::Reactivation& prepared) noexcep
 }
 
 void StripPlugin::state_loaded() {
-  const framework::HostAccess& h = host();
-  if (h.gui && h.gui->request_resize) {
-    const EditorSize size = params->fields.editor.load();
-    h.gui->request_resize(h.host, size.width, size.height);
-  }
+#if defined(VORLIX_WITH_EDITOR)
+  // The loaded size stays stored as it came, so the project saves it back;
+  // the host is asked only for the size the editor reports for it.
+  (void)editor_host()->request_stored_size();
+#endif
 }
 
 void StripPlugin::reset() noexcept {

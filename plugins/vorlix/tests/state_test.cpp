@@ -2,13 +2,18 @@
 // exact round trips, and the load rules for damaged or foreign documents.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "framework/clap/ext/gui.h"
 #include "framework/plugin/entry.h"
 #include "vorlix/descriptor.h"
+#if defined(VORLIX_WITH_EDITOR)
+#include "framework/editor/editor_host.h"
+#endif
 #include "vorlix/settings_bridge.h"
 #include "vorlix/strip_plugin.h"
 #include "vorlix/tests/clap_access.h"
@@ -87,8 +92,8 @@ class SavedState : public ::testing::Test {
     for (const clap_plugin* p : made_) p->destroy(p);
   }
 
-  const clap_plugin* make() {
-    const clap_plugin* p = factory->create_plugin(factory, &test_host, std::string(plugin_id).c_str());
+  const clap_plugin* make(const clap_host* host = &test_host) {
+    const clap_plugin* p = factory->create_plugin(factory, host, std::string(plugin_id).c_str());
     EXPECT_TRUE(p && p->init(p));
     made_.push_back(p);
     return p;
@@ -229,6 +234,77 @@ TEST_F(SavedState, LoadedDrawnGainsReachTheChainClamped) {
   plugin->stop_processing(plugin);
   plugin->deactivate(plugin);
 }
+
+#if defined(VORLIX_WITH_EDITOR)
+// A host that offers "clap.gui", records every size it is asked for and
+// accepts each.
+struct ResizeRecorder {
+  struct Request {
+    std::uint32_t width;
+    std::uint32_t height;
+    friend bool operator==(const Request&, const Request&) = default;
+  };
+  static inline std::vector<Request> requests;
+  static inline const clap_host_gui gui{
+      [](const clap_host*) {},
+      [](const clap_host*, std::uint32_t w, std::uint32_t h) {
+        requests.push_back({w, h});
+        return true;
+      },
+      [](const clap_host*) { return true; }, [](const clap_host*) { return true; }, [](const clap_host*, bool) {}};
+  static inline const clap_host host{CLAP_VERSION, nullptr, "test", "test", "", "1",
+                                     [](const clap_host*, const char* id) -> const void* {
+                                       return std::strcmp(id, CLAP_EXT_GUI) == 0 ? &gui : nullptr;
+                                     },
+                                     [](const clap_host*) {}, [](const clap_host*) {}, [](const clap_host*) {}};
+};
+
+TEST_F(SavedState, ALoadAsksTheHostForTheEditorSizeTheEditorReports) {
+  struct Case {
+    ResizeRecorder::Request stored;
+    ResizeRecorder::Request reported;
+  };
+  const Case cases[] = {
+      {{0, 0}, {960, 690}},
+      {{1, 1}, {960, 690}},
+      {{959, 689}, {960, 690}},
+      {{960, 690}, {960, 690}},
+      {{1200, 800}, {1200, 800}},
+      {{100000, 100000}, {16384, 16384}},
+      {{4294967295u, 4294967295u}, {16384, 16384}},
+      {{5000, 0}, {5000, 690}},
+  };
+  for (const bool created : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string size = std::to_string(c.stored.width) + "," + std::to_string(c.stored.height);
+      SCOPED_TRACE(size + (created ? ", editor created" : ""));
+      const clap_plugin* plugin = make(&ResizeRecorder::host);
+      const auto* gui = testing_clap::ext<clap_plugin_gui>(plugin, CLAP_EXT_GUI);
+      ASSERT_NE(gui, nullptr);
+      if (created) {
+        ASSERT_TRUE(gui->create(plugin, framework::editor_window_api, false));
+      }
+      ResizeRecorder::requests.clear();
+      const std::string document =
+          with_length(edited(R"("editor":"{\"size\":[1040,730]}")", R"("editor":"{\"size\":[)" + size + R"(]}")"));
+      EXPECT_TRUE(load(plugin, document));
+
+      ASSERT_EQ(ResizeRecorder::requests.size(), 1u);
+      EXPECT_EQ(ResizeRecorder::requests[0], c.reported);
+      ResizeRecorder::Request reported{};
+      ASSERT_TRUE(gui->get_size(plugin, &reported.width, &reported.height));
+      EXPECT_EQ(reported, c.reported);
+      // The stored size round-trips as loaded; an open editor follows the
+      // accepted request and stores the size it now has.
+      const EditorSize kept = strip(plugin).params->fields.editor.load();
+      EXPECT_EQ((ResizeRecorder::Request{kept.width, kept.height}), created ? c.reported : c.stored);
+      if (!created) {
+        EXPECT_EQ(save(plugin), document);
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace vorlix
