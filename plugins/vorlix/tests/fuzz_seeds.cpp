@@ -42,9 +42,7 @@ class SeedWriter {
   int count_ = 0;
 };
 
-StripParams& params_of(const clap_plugin* p) {
-  return *static_cast<StripPlugin*>(framework::plugin_from(p))->params;
-}
+StripParams& params_of(const clap_plugin* p) { return *static_cast<StripPlugin*>(framework::plugin_from(p))->params; }
 
 // The saved state as state_fuzz takes it: the stream as it is, handed over
 // `chunk` bytes per read (1 .. 128).
@@ -107,11 +105,12 @@ void state_seeds(SeedWriter& out) {
               as_document(testing_clap::save(p)));
   }
   // Fields in the forms a reader also takes or refuses.
-  out.write("field-forms",
-            std::string(1, '\0') +
-                R"({"params":{"scale":{"i32":2},"order":{"string":"tessik-grisk-helvane"},"helvane_harmonics":{"f32":24.0}},)"
-                R"("fields":{"editor":"{\"size\":[800,600],\"x\":1}","helvane_gains":"[1e39,-2.5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,-40]",)"
-                R"("tessik_pattern":"[[0,-1,-2,-3,0,0,0,0,0,0,0,0,0,0,0,-24],[true,false,true,false,true,false,true,false,true,false,true,false,true,false,true,false]]"}})");
+  out.write(
+      "field-forms",
+      std::string(1, '\0') +
+          R"({"params":{"scale":{"i32":2},"order":{"string":"tessik-grisk-helvane"},"helvane_harmonics":{"f32":24.0}},)"
+          R"("fields":{"editor":"{\"size\":[800,600],\"x\":1}","helvane_gains":"[1e39,-2.5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,-40]",)"
+          R"("tessik_pattern":"[[0,-1,-2,-3,0,0,0,0,0,0,0,0,0,0,0,-24],[true,false,true,false,true,false,true,false,true,false,true,false,true,false,true,false]]"}})");
 }
 
 void param_text_seeds(SeedWriter& out) {
@@ -142,7 +141,8 @@ void param_text_seeds(SeedWriter& out) {
       ++k;
     }
     k = 0;
-    for (const std::string_view text : typed) seed("p" + std::to_string(i) + "-typed" + std::to_string(k++), i, -1.0, 16, text);
+    for (const std::string_view text : typed)
+      seed("p" + std::to_string(i) + "-typed" + std::to_string(k++), i, -1.0, 16, text);
   }
 }
 
@@ -169,10 +169,10 @@ void process_seeds(SeedWriter& out) {
   // short of and one past the oversampler's run.
   const std::uint32_t lengths[] = {3, 5, 31, 1, 0, 17, 65, 63, 255, 7, 129, 2, 511, 33, 13, 100};
   const ProcessSeed seeds[] = {
-      {1, 2, 512, false, 0},   // 48 kHz stereo, the note found in the audio
-      {0, 1, 2048, true, 1},   // 44.1 kHz mono in place, MIDI notes
-      {2, 2, 777, false, 2},   // 96 kHz stereo, the fixed note
-      {3, 2, 64, true, 1},     // 8 kHz
+      {1, 2, 512, false, 0},  // 48 kHz stereo, the note found in the audio
+      {0, 1, 2048, true, 1},  // 44.1 kHz mono in place, MIDI notes
+      {2, 2, 777, false, 2},  // 96 kHz stereo, the fixed note
+      {3, 2, 64, true, 1},    // 8 kHz
   };
   int n = 0;
   for (const ProcessSeed& s : seeds) {
@@ -183,23 +183,30 @@ void process_seeds(SeedWriter& out) {
     std::uint32_t next_param = 0;
     bool held = false;
     while (total + 600 < fuzz::max_frames_per_input) {
-      const std::uint32_t frames = std::min(lengths[block % std::size(lengths)] * (block % 5 == 4 ? 4 : 1),
-                                            s.max_frames);
+      const std::uint32_t frames =
+          std::min(lengths[block % std::size(lengths)] * (block % 5 == 4 ? 4 : 1), s.max_frames);
       const auto at = [frames](std::uint32_t k) { return static_cast<std::uint16_t>(frames == 0 ? 0 : k % frames); };
       std::vector<fuzz::EventSeed> events;
       if (block == 0) {
-        events.push_back({.kind = fuzz::param_value, .param = source_index, .amount = static_cast<double>(s.source)});
-        events.push_back({.kind = fuzz::transport, .amount = 120.0, .flags = 0xff, .song_pos = 1LL << 31});
+        events.push_back(
+            {.kind = fuzz::EventKind::ParamValue, .param = source_index, .amount = static_cast<double>(s.source)});
+        events.push_back({.kind = fuzz::EventKind::Transport, .amount = 120.0, .flags = 0xff, .song_pos = 1LL << 31});
       }
       // A note every 23 blocks, as host notes and as MIDI bytes, and its release.
       if (block % 23 == 2) {
         const auto key = static_cast<std::int16_t>(36 + block % 24);
-        events.push_back({.kind = held ? fuzz::note_off : fuzz::note_on, .time = at(1), .key = key, .amount = 0.8});
-        events.push_back({.kind = fuzz::midi, .time = at(2),
-                          .bytes = {static_cast<std::uint8_t>(held ? 0x80 : 0x90), static_cast<std::uint8_t>(key), 100}});
+        events.push_back({.kind = held ? fuzz::EventKind::NoteOff : fuzz::EventKind::NoteOn,
+                          .time = at(1),
+                          .key = key,
+                          .amount = 0.8});
+        events.push_back(
+            {.kind = fuzz::EventKind::Midi,
+             .time = at(2),
+             .bytes = {static_cast<std::uint8_t>(held ? 0x80 : 0x90), static_cast<std::uint8_t>(key), 100}});
         held = !held;
       }
-      if (block % 47 == 40) events.push_back({.kind = fuzz::note_choke, .time = at(0), .key = -1, .channel = -1});
+      if (block % 47 == 40)
+        events.push_back({.kind = fuzz::EventKind::NoteChoke, .time = at(0), .key = -1, .channel = -1});
       // Each parameter in turn, somewhere in its range, and now and then modulated.
       if (block % 3 == 1 && next_param < infos.size() * 3) {
         const std::uint32_t i = next_param % infos.size();
@@ -207,15 +214,19 @@ void process_seeds(SeedWriter& out) {
           const clap_param_info& info = infos[i];
           const double fraction = 0.15 + 0.35 * static_cast<double>(next_param / infos.size());
           const double value = info.min_value + fraction * (info.max_value - info.min_value);
-          events.push_back({.kind = fuzz::param_value, .time = at(frames / 2), .param = i,
+          events.push_back({.kind = fuzz::EventKind::ParamValue,
+                            .time = at(frames / 2),
+                            .param = i,
                             .amount = (info.flags & CLAP_PARAM_IS_STEPPED) != 0 ? std::round(value) : value});
-          if (next_param % 4 == 0) events.push_back({.kind = fuzz::param_mod, .time = at(3), .param = i, .amount = 0.1});
+          if (next_param % 4 == 0)
+            events.push_back({.kind = fuzz::EventKind::ParamMod, .time = at(3), .param = i, .amount = 0.1});
         }
         ++next_param;
       }
-      if (block % 31 == 30) events.push_back({.kind = fuzz::transport, .time = at(4), .amount = 97.5, .flags = 1});
-      fuzz::put_block(o, frames, block % 11 == 10 ? fuzz::silence : fuzz::sine, events, block % 13 != 12,
-                      block % 7);
+      if (block % 31 == 30)
+        events.push_back({.kind = fuzz::EventKind::Transport, .time = at(4), .amount = 97.5, .flags = 1});
+      fuzz::put_block(o, frames, block % 11 == 10 ? fuzz::AudioKind::Silence : fuzz::AudioKind::Sine, events,
+                      block % 13 != 12, block % 7);
       total += frames + 1;
       ++block;
     }

@@ -74,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!in.empty() && total < vorlix::fuzz::max_frames_per_input) {
     const std::uint32_t frames = in.below(max_frames + 1);
     // The block as put_block writes it.
-    const auto audio_kind = in.take<std::uint8_t>() % vorlix::fuzz::audio_kinds;
+    const auto audio_kind = static_cast<vorlix::fuzz::AudioKind>(in.take<std::uint8_t>() % vorlix::fuzz::audio_kinds);
     for (std::uint32_t c = 0; c < channels; ++c) {
       for (std::uint32_t i = 0; i < frames; ++i) {
         float x = 0.0f;
-        if (audio_kind == vorlix::fuzz::sine) x = vorlix::fuzz::sine_sample(phase + i);
-        if (audio_kind == vorlix::fuzz::any_bits) x = in.take<float>();  // NaN, infinities, huge
+        if (audio_kind == vorlix::fuzz::AudioKind::Sine) x = vorlix::fuzz::sine_sample(phase + i);
+        if (audio_kind == vorlix::fuzz::AudioKind::AnyBits) x = in.take<float>();  // NaN, infinities, huge
         input_audio[c][i] = x;
         if (!in_place) output_audio[c][i] = std::numeric_limits<float>::quiet_NaN();  // unwritten shows
       }

@@ -47,7 +47,8 @@ inline void put_setup(FuzzOutput& out, std::uint32_t rate_index, std::uint32_t c
 
 // A block's input audio: silence, a 110 Hz sine at 48 kHz (phase running on
 // across blocks), or samples of any bit pattern read from the input.
-enum AudioKind : std::uint8_t { silence, sine, any_bits, audio_kinds };
+enum class AudioKind : std::uint8_t { Silence = 0, Sine = 1, AnyBits = 2 };
+inline constexpr std::uint8_t audio_kinds = 3;
 
 inline float sine_sample(std::uint32_t phase) noexcept { return 0.5f * std::sin(0.0144f * static_cast<float>(phase)); }
 
@@ -98,14 +99,15 @@ inline std::int16_t any_index(FuzzInput& in, std::int16_t small) {
 // index: -1 .. small.
 inline void put_index(FuzzOutput& out, std::int16_t index) { out.put(static_cast<std::int16_t>(index + 1)); }
 
-enum EventKind : std::uint32_t { note_on, note_off, note_choke, param_value, param_mod, transport, midi, event_kinds };
+enum class EventKind : std::uint32_t { NoteOn = 0, NoteOff, NoteChoke, ParamValue, ParamMod, Transport, Midi };
+inline constexpr std::uint32_t event_kinds = 7;
 
 // An event at `time` (which may lie past the block) of a block of `frames`;
 // a parameter is one of ids.
 inline AnyEvent decode_event(FuzzInput& in, std::uint32_t frames, const std::vector<clap_id>& ids) {
   AnyEvent e{};
   const std::uint32_t time = in.take<std::uint16_t>() % (frames + 2);
-  const std::uint32_t kind = in.below(event_kinds);
+  const auto kind = static_cast<EventKind>(in.below(event_kinds));
   const auto header = [time](std::uint16_t type, std::size_t size) {
     return clap_event_header{static_cast<std::uint32_t>(size), time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
   };
@@ -114,11 +116,11 @@ inline AnyEvent decode_event(FuzzInput& in, std::uint32_t frames, const std::vec
     return pick < 0xf000 ? ids[pick % ids.size()] : in.take<clap_id>();
   };
   switch (kind) {
-    case note_on:
-    case note_off:
-    case note_choke: {
+    case EventKind::NoteOn:
+    case EventKind::NoteOff:
+    case EventKind::NoteChoke: {
       const std::uint16_t types[] = {CLAP_EVENT_NOTE_ON, CLAP_EVENT_NOTE_OFF, CLAP_EVENT_NOTE_CHOKE};
-      e.note.header = header(types[kind], sizeof(clap_event_note));
+      e.note.header = header(types[static_cast<std::uint32_t>(kind)], sizeof(clap_event_note));
       e.note.note_id = any_index(in, 8);
       e.note.port_index = any_index(in, 2);
       e.note.channel = any_index(in, 16);
@@ -126,21 +128,21 @@ inline AnyEvent decode_event(FuzzInput& in, std::uint32_t frames, const std::vec
       e.note.velocity = any_amount(in);
       break;
     }
-    case param_value:
+    case EventKind::ParamValue:
       e.value.header = header(CLAP_EVENT_PARAM_VALUE, sizeof(clap_event_param_value));
       e.value.param_id = param_id();
       e.value.note_id = -1;
       e.value.port_index = e.value.channel = e.value.key = -1;
       e.value.value = any_amount(in);
       break;
-    case param_mod:
+    case EventKind::ParamMod:
       e.mod.header = header(CLAP_EVENT_PARAM_MOD, sizeof(clap_event_param_mod));
       e.mod.param_id = param_id();
       e.mod.note_id = -1;
       e.mod.port_index = e.mod.channel = e.mod.key = -1;
       e.mod.amount = any_amount(in);
       break;
-    case transport:
+    case EventKind::Transport:
       e.transport.header = header(CLAP_EVENT_TRANSPORT, sizeof(clap_event_transport));
       e.transport.flags = in.take<std::uint32_t>();
       e.transport.tempo = any_amount(in);
@@ -157,36 +159,36 @@ inline AnyEvent decode_event(FuzzInput& in, std::uint32_t frames, const std::vec
 
 // What a seed says of one event; decode_event makes the full event of it.
 struct EventSeed {
-  EventKind kind = note_on;
+  EventKind kind = EventKind::NoteOn;
   std::uint16_t time = 0;
-  std::int16_t key = -1;          // notes: -1 .. 128
-  std::int16_t channel = 0;       // notes: -1 .. 16
-  std::uint32_t param = 0;        // parameter events: an index into ids
-  double amount = 0.0;            // velocity, value, modulation amount or tempo
-  std::uint32_t flags = 0;        // transport
-  std::int64_t song_pos = 0;      // transport
+  std::int16_t key = -1;                // notes: -1 .. 128
+  std::int16_t channel = 0;             // notes: -1 .. 16
+  std::uint32_t param = 0;              // parameter events: an index into ids
+  double amount = 0.0;                  // velocity, value, modulation amount or tempo
+  std::uint32_t flags = 0;              // transport
+  std::int64_t song_pos = 0;            // transport
   std::array<std::uint8_t, 3> bytes{};  // MIDI
 };
 
 inline void put_event(FuzzOutput& out, const EventSeed& e) {
   out.put(e.time);
-  out.put_below(e.kind);
+  out.put_below(static_cast<std::uint32_t>(e.kind));
   switch (e.kind) {
-    case note_on:
-    case note_off:
-    case note_choke:
+    case EventKind::NoteOn:
+    case EventKind::NoteOff:
+    case EventKind::NoteChoke:
       put_index(out, -1);  // note id
       put_index(out, 0);   // port
       put_index(out, e.channel);
       put_index(out, e.key);
       put_amount(out, e.amount);
       break;
-    case param_value:
-    case param_mod:
+    case EventKind::ParamValue:
+    case EventKind::ParamMod:
       out.put(static_cast<std::uint16_t>(e.param));
       put_amount(out, e.amount);
       break;
-    case transport:
+    case EventKind::Transport:
       out.put(e.flags);
       put_amount(out, e.amount);
       out.put(e.song_pos);
@@ -203,7 +205,7 @@ inline void put_event(FuzzOutput& out, const EventSeed& e) {
 // first, and how many output events the host takes.
 inline void put_block(FuzzOutput& out, std::uint32_t frames, AudioKind audio, const std::vector<EventSeed>& events,
                       bool sorted = true, std::uint32_t output_room = 63) {
-  require(audio != any_bits && events.size() <= max_events_per_block);
+  require(audio != AudioKind::AnyBits && events.size() <= max_events_per_block);
   out.put_below(frames);
   out.put(audio);
   out.put_below(static_cast<std::uint32_t>(events.size()));

@@ -63,9 +63,12 @@ int main(int argc, char** argv) {
   // PCM 16 and 24 bits, and float with a cycle chunk, as other programs write them.
   using namespace std::string_view_literals;
   const std::vector<std::uint8_t> pcm[] = {
-      bytes_of("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\0\0\x10\0data\x04\0\0\0\x01\x02\x03\x04"sv),
-      bytes_of("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x03\0\x02\0\x80\xbb\0\0\0\0\0\0\0\0\x20\0clm \x09\0\0\0<!>2048 x\0data\x08\0\0\0\0\0\x80\x3f\0\0\0\0"sv),
-      bytes_of("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\0\0\x18\0smpl\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x3c\0\0\0data\x03\0\0\0\x01\x02\x03\0"sv),
+      bytes_of(
+          "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\0\0\x10\0data\x04\0\0\0\x01\x02\x03\x04"sv),
+      bytes_of(
+          "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x03\0\x02\0\x80\xbb\0\0\0\0\0\0\0\0\x20\0clm \x09\0\0\0<!>2048 x\0data\x08\0\0\0\0\0\x80\x3f\0\0\0\0"sv),
+      bytes_of(
+          "RIFF\0\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x44\xac\0\0\0\0\0\0\0\0\x18\0smpl\x10\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x3c\0\0\0data\x03\0\0\0\x01\x02\x03\0"sv),
   };
   const char* pcm_names[] = {"pcm16", "float-clm", "pcm24"};
   for (std::size_t k = 0; k < std::size(pcm); ++k) {
