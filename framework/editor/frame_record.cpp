@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -26,6 +27,7 @@ void FrameRecord::append_bytes(const void* data, std::size_t size) {
 
 void FrameRecord::record(const ImDrawData& data) {
   bytes_.clear();
+  positions_.clear();
   has_callback_ = false;
   valid_ = true;
   // Fields one by one: ImDrawCmd has padding, whose bytes are not the frame's.
@@ -48,26 +50,41 @@ void FrameRecord::record(const ImDrawData& data) {
       append(cmd.ElemCount);
       append(cmd.UserCallback != nullptr);
     }
-    append_bytes(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    for (const ImDrawVert& v : list.VtxBuffer) {
+      positions_.push_back(v.pos.x);
+      positions_.push_back(v.pos.y);
+      append(v.uv);
+      append(v.col);
+    }
     append_bytes(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
   }
 }
 
 void FrameRecord::clear() noexcept {
   bytes_.clear();
+  positions_.clear();
   valid_ = false;
   has_callback_ = false;
 }
 
 void FrameRecord::swap(FrameRecord& other) noexcept {
   bytes_.swap(other.bytes_);
+  positions_.swap(other.positions_);
   std::swap(valid_, other.valid_);
   std::swap(has_callback_, other.has_callback_);
 }
 
 bool operator==(const FrameRecord& a, const FrameRecord& b) noexcept {
   if (!a.valid_ || !b.valid_ || a.has_callback_ || b.has_callback_) return false;
-  return a.bytes_.size() == b.bytes_.size() && std::memcmp(a.bytes_.data(), b.bytes_.data(), a.bytes_.size()) == 0;
+  if (a.bytes_.size() != b.bytes_.size() || std::memcmp(a.bytes_.data(), b.bytes_.data(), a.bytes_.size()) != 0) {
+    return false;
+  }
+  // Equal bytes hold equal counts, so the positions pair up one to one. A
+  // NaN position (nothing drawn) fails the comparison: such a frame presents.
+  for (std::size_t i = 0; i < a.positions_.size(); ++i) {
+    if (!(std::fabs(a.positions_[i] - b.positions_[i]) <= position_tolerance_px)) return false;
+  }
+  return true;
 }
 
 bool PresentGate::offer(const FrameCauses& causes, const ImDrawData& built, bool force) {

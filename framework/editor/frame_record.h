@@ -5,10 +5,16 @@
 // same: the display rectangle and framebuffer scale, and per draw list the
 // commands (clip rectangle, texture, offsets, element count), the vertices
 // (position, texture coordinate, colour) and the indices, in order. The
-// record holds those bytes themselves, not a hash, so equal records mean
-// equal pictures (the font texture being the same, which holds for the
-// window's life). A frame with a user render callback may draw anything: its
-// record equals no other.
+// record holds those values themselves, not a hash, and compares them
+// exactly (the font texture being the same, which holds for the window's
+// life), except that vertex positions may differ by position_tolerance_px:
+// rasterisers snap positions to a sub-pixel grid (8 bits in Mesa's and the
+// Direct3D rule), so closer positions can at most move an antialiased
+// fringe by a level in 256, and plots whose points jitter by a thousandth of
+// a pixel (levels that differ in their last bits) are no new picture. Since
+// a frame is compared with the presented one, the screen never drifts more
+// than that tolerance from the frame built. A frame with a user render
+// callback may draw anything: its record equals no other.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +26,8 @@ struct ImDrawData;
 
 namespace vorlix::framework {
 
+inline constexpr float position_tolerance_px = 1.0f / 256.0f;
+
 class FrameRecord {
  public:
   // Replaces the record by what data draws; reuses the storage.
@@ -27,7 +35,7 @@ class FrameRecord {
   // Forgets the frame: the record then equals no frame.
   void clear() noexcept;
   bool empty() const noexcept { return !valid_; }
-  std::size_t size_bytes() const noexcept { return bytes_.size(); }
+  std::size_t size_bytes() const noexcept { return bytes_.size() + positions_.size() * sizeof(float); }
   void swap(FrameRecord& other) noexcept;
   friend bool operator==(const FrameRecord& a, const FrameRecord& b) noexcept;
 
@@ -36,7 +44,8 @@ class FrameRecord {
   void append(const T& value);
   void append_bytes(const void* data, std::size_t size);
 
-  std::vector<unsigned char> bytes_;
+  std::vector<unsigned char> bytes_;  // everything compared exactly
+  std::vector<float> positions_;      // x, y per vertex, in pixels
   bool valid_ = false;
   bool has_callback_ = false;
 };

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -255,7 +256,11 @@ TEST(EditorPresentRule, PresentsExactlyTheFramesThatDrawSomethingElse) {
   const std::array cases{
       Case{"the same frame", {}, false},
       Case{"one vertex colour", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[2].col = 0xFF102031u; }, true},
-      Case{"one vertex position", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.y = 5.5f; }, true},
+      Case{"one vertex position", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.y = 5.0f + 1.0f / 128; }, true},
+      // Below the rasteriser's sub-pixel grid: the same pixels.
+      Case{"a thousandth of a pixel", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.y = 5.001f; }, false},
+      Case{"a position that is no number",
+           [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.x = std::numeric_limits<float>::quiet_NaN(); }, true},
       Case{"one texture coordinate", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[3].uv.x = 0.25f; }, true},
       Case{"one index", [](ImDrawData&, ImDrawList& l) { l.IdxBuffer[4] = 1; }, true},
       Case{"a clip rectangle", [](ImDrawData&, ImDrawList& l) { l.CmdBuffer[1].ClipRect.w = 600.0f; }, true},

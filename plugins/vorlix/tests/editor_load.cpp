@@ -2,8 +2,10 @@
 // parent window as a host would, drives it for a number of seconds in real
 // time (a host timer every 15 ms on Linux, the window's own timer through the
 // message loop on Windows), optionally processing audio on the same thread at
-// the real rate so snapshots arrive thirty times a second (silence, or with
-// --tone a 220 Hz sine at -12 dBFS), and prints as JSON the process's
+// the real rate so snapshots arrive thirty times a second (silence; with
+// --tone a 220 Hz sine at -12 dBFS; with --swell that sine rising and falling
+// by 24 dB once every two seconds, so the meters move), and prints as JSON
+// the process's
 // processor time per wall second with the audio's share taken out, and the
 // frames built and presented. With --pixels, each presented frame is also
 // read back and compared with the one before: "changed" counts the presented
@@ -11,7 +13,7 @@
 // costs processor time of its own, so take the percentages from a run
 // without it). Not a test: scripts/measure-editor-idle.sh runs it.
 //
-// usage: editor_load [--seconds S] [--audio | --tone] [--pixels]
+// usage: editor_load [--seconds S] [--audio | --tone | --swell] [--pixels]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -47,6 +49,8 @@ constexpr std::uint32_t max_block = 4096;
 constexpr double tone_hz = 220.0;
 constexpr double tone_amplitude = 0.25;  // -12 dBFS
 constexpr double two_pi = 6.283185307179586;
+constexpr double swell_hz = 0.5;
+constexpr double swell_depth_db = 24.0;
 
 // Processor time of the whole process, seconds.
 double process_cpu_seconds() {
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
   bool audio = false;
   bool tone = false;
   bool pixels = false;
+  bool swell = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::max(0.5, std::atof(argv[++i]));
@@ -83,10 +88,14 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--tone") == 0) {
       audio = true;
       tone = true;
+    } else if (std::strcmp(argv[i], "--swell") == 0) {
+      audio = true;
+      tone = true;
+      swell = true;
     } else if (std::strcmp(argv[i], "--pixels") == 0) {
       pixels = true;
     } else {
-      std::fprintf(stderr, "usage: editor_load [--seconds S] [--audio | --tone] [--pixels]\n");
+      std::fprintf(stderr, "usage: editor_load [--seconds S] [--audio | --tone | --swell] [--pixels]\n");
       return 2;
     }
   }
@@ -167,7 +176,10 @@ int main(int argc, char** argv) {
           // The strip works in place: the input is written anew each block.
           for (std::uint32_t k = 0; k < n; ++k) {
             const double phase = std::fmod(static_cast<double>(samples + k) * tone_hz / sample_rate_hz, 1.0);
-            left[k] = right[k] = tone ? static_cast<float>(tone_amplitude * std::sin(two_pi * phase)) : 0.0f;
+            const double t = static_cast<double>(samples + k) / sample_rate_hz;
+            const double gain_db = swell ? -0.5 * swell_depth_db * (1.0 - std::cos(two_pi * swell_hz * t)) : 0.0;
+            const double amplitude = tone_amplitude * std::pow(10.0, gain_db / 20.0);
+            left[k] = right[k] = tone ? static_cast<float>(amplitude * std::sin(two_pi * phase)) : 0.0f;
           }
           clap_process process{steady, n, nullptr, &buffer, &buffer, 1, 1, &in, &out};
           const Clock::time_point before = Clock::now();
@@ -194,7 +206,7 @@ int main(int argc, char** argv) {
   const std::uint64_t built = editor.frames_built() - built_start;
   std::printf("{\"seconds\": %.2f, \"audio\": \"%s\", \"cpu_percent\": %.2f, \"audio_percent\": %.2f, "
               "\"editor_percent\": %.2f, \"built\": %llu, \"presented\": %llu, \"presented_per_second\": %.1f",
-              seconds, tone ? "tone" : audio ? "silence" : "none", 100.0 * cpu / seconds, 100.0 * audio_seconds / seconds,
+              seconds, swell ? "swell" : tone ? "tone" : audio ? "silence" : "none", 100.0 * cpu / seconds, 100.0 * audio_seconds / seconds,
               100.0 * (cpu - audio_seconds) / seconds, static_cast<unsigned long long>(built),
               static_cast<unsigned long long>(frames), static_cast<double>(frames) / seconds);
   if (pixels) std::printf(", \"changed\": %llu", static_cast<unsigned long long>(changed - changed_start));
