@@ -1,5 +1,5 @@
-// What a built ImGui frame would draw, kept exactly, so the editor host can
-// tell whether presenting it would change a pixel of the last presented one.
+// What a built ImGui frame would draw, kept in full, so the editor host can
+// tell whether presenting it would change the picture on screen.
 //
 // Two frames draw the same pixels when everything the renderer reads is the
 // same: the display rectangle and framebuffer scale, and per draw list the
@@ -9,9 +9,11 @@
 // exactly (the font texture being the same, which holds for the window's
 // life), except that vertex positions may differ by position_tolerance_px:
 // rasterisers snap positions to a sub-pixel grid (8 bits in Mesa's and the
-// Direct3D rule), so closer positions can at most move an antialiased
-// fringe by a level in 256, and plots whose points jitter by a thousandth of
-// a pixel (levels that differ in their last bits) are no new picture. Since
+// Direct3D rule), so a move below one step changes at most a shape's edge
+// pixels, by about a level in 256 (or, for an edge right on a pixel centre,
+// which side that pixel falls), and plots whose points jitter by a
+// thousandth of a pixel (levels that differ in their last bits) are no new
+// picture. Since
 // a frame is compared with the presented one, the screen never drifts more
 // than that tolerance from the frame built. A frame with a user render
 // callback may draw anything: its record equals no other.
@@ -34,8 +36,6 @@ class FrameRecord {
   void record(const ImDrawData& data);
   // Forgets the frame: the record then equals no frame.
   void clear() noexcept;
-  bool empty() const noexcept { return !valid_; }
-  std::size_t size_bytes() const noexcept { return bytes_.size() + positions_.size() * sizeof(float); }
   void swap(FrameRecord& other) noexcept;
   friend bool operator==(const FrameRecord& a, const FrameRecord& b) noexcept;
 
