@@ -2,10 +2,14 @@
 # What an open editor costs: runs editor_load (the plug-in's editor opened in
 # a parent window and driven as a host drives it, see
 # plugins/vorlix/tests/editor_load.cpp) idle and with audio playing (snapshots
-# thirty times a second), on a virtual X server with software OpenGL. Prints
-# the program's figures (processor time in % of one core, the audio's share
-# taken out, and frames drawn) and the X server's own processor time over the
-# same run. With --windows, the Windows build runs too, under wine.
+# thirty times a second): silence, a steady tone, and a tone that swells so
+# the meters move, on a virtual X server with software OpenGL. Prints the
+# program's figures (processor time in % of one core, the audio's share taken
+# out, frames built and presented) and the X server's own processor time over
+# the same run; then, for the tone and the swell, a second run that reads
+# every presented frame back and counts those whose pixels changed (its
+# processor figures include the read-back). With --windows, the Windows build
+# runs too, under wine.
 #
 # Not part of CI. Usage: scripts/measure-editor-idle.sh [--windows] [seconds]
 set -eu
@@ -53,16 +57,26 @@ measure() {
   echo "$label: $result  X server: $server_percent % of one core"
 }
 
-linux=build/linux/plugins/vorlix/editor_load
-measure "linux idle " "$linux" --seconds "$seconds"
-measure "linux audio" "$linux" --seconds "$seconds" --audio
+# runs PLATFORM COMMAND...: the command idle, with each sound, and with the
+# pixel count.
+runs() {
+  platform=$1
+  shift
+  measure "$platform idle   " "$@" --seconds "$seconds"
+  measure "$platform silence" "$@" --seconds "$seconds" --audio
+  measure "$platform tone   " "$@" --seconds "$seconds" --tone
+  measure "$platform swell  " "$@" --seconds "$seconds" --swell
+  measure "$platform tone   " "$@" --seconds "$seconds" --tone --pixels
+  measure "$platform swell  " "$@" --seconds "$seconds" --swell --pixels
+}
+
+runs linux build/linux/plugins/vorlix/editor_load
 
 if $windows; then
   export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i </dev/null >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1 || true
   exe=build/windows/plugins/vorlix/editor_load.exe
-  measure "wine idle  " wine "$exe" --seconds "$seconds"
-  measure "wine audio " wine "$exe" --seconds "$seconds" --audio
+  runs "wine " wine "$exe"
   wineserver -k >/dev/null 2>&1 || true
 fi

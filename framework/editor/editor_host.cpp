@@ -191,7 +191,7 @@ bool EditorHost::tick() noexcept {
   if (window_ == nullptr || context_ == nullptr || !visible_) return false;
   std::uint64_t version = 0;
   const FrameCauses causes = gather_causes(version);
-  return frame_due(causes) && draw(causes, version, nullptr);
+  return frame_due(causes) && draw(causes, version, false);
 }
 
 void EditorHost::on_window_timer(void* self) noexcept { static_cast<EditorHost*>(self)->tick(); }
@@ -255,6 +255,7 @@ bool EditorHost::open_window(const clap_window& parent) noexcept {
   shown_since_frame_ = true;
   drawn_size_ = {};
   frames_since_interaction_ = settle_frames;
+  present_gate_.forget();  // a new window shows nothing of ours yet
   return true;
 }
 
@@ -333,15 +334,16 @@ bool EditorHost::request_stored_size() noexcept {
 
 void EditorHost::request_repaint(std::uint32_t) noexcept {}
 
-bool EditorHost::draw_frame(std::vector<std::uint8_t>* pixels) noexcept {
+bool EditorHost::draw_frame() noexcept {
   if (window_ == nullptr || context_ == nullptr) return false;
   std::uint64_t version = 0;
   const FrameCauses causes = gather_causes(version);
-  return draw(causes, version, pixels);
+  return draw(causes, version, true);
 }
 
-bool EditorHost::draw(const FrameCauses& causes, std::uint64_t version, std::vector<std::uint8_t>* pixels) noexcept {
+bool EditorHost::draw(const FrameCauses& causes, std::uint64_t version, bool force_present) noexcept {
   if (!window_->begin_gl()) return false;
+  bool present = false;
   {
     ContextScope scope(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -363,40 +365,36 @@ bool EditorHost::draw(const FrameCauses& causes, std::uint64_t version, std::vec
     ImGui::End();
     ImGui::Render();
 
-    const EditorSize size = window_->size();
-    const auto w = static_cast<GLsizei>(size.width);
-    const auto h = static_cast<GLsizei>(size.height);
-    glViewport(0, 0, w, h);
-    const ImVec4 fill = ImGui::ColorConvertU32ToFloat4(hooks_.background);
-    glClearColor(fill.x, fill.y, fill.z, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    // The font atlas lives on the GPU from the first frame on; its CPU copy
-    // (megabytes for the editor's fonts) is not needed again.
-    if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
-    if (pixels != nullptr) {
-      const std::size_t row = static_cast<std::size_t>(size.width) * 4;
-      pixels->assign(row * size.height, 0);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
-      // GL's rows run from the bottom.
-      for (std::size_t y = 0; y < size.height / 2; ++y) {
-        std::swap_ranges(pixels->begin() + static_cast<std::ptrdiff_t>(y * row),
-                         pixels->begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
-                         pixels->begin() + static_cast<std::ptrdiff_t>((size.height - 1 - y) * row));
-      }
+    // The picture on screen is the last presented one (a skipped frame
+    // leaves both buffers alone), so a frame that draws the same is not
+    // rendered; one that is rendered is drawn whole before its swap.
+    present = present_gate_.offer(causes, *ImGui::GetDrawData(), force_present);
+    if (present) {
+      const EditorSize size = window_->size();
+      glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+      const ImVec4 fill = ImGui::ColorConvertU32ToFloat4(hooks_.background);
+      glClearColor(fill.x, fill.y, fill.z, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+      // The font atlas lives on the GPU from the first frame on; its CPU copy
+      // (megabytes for the editor's fonts) is not needed again.
+      if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
+      if (present_tap_) present_tap_(size);
+      window_->swap_buffers();
     }
-    window_->swap_buffers();
   }
   window_->end_gl();
-  ++frames_drawn_;
+  ++frames_built_;
+  if (present) {
+    ++frames_drawn_;
+    drawn_size_ = window_->size();
+  }
   last_tick_us_ = now_us();
   shown_since_frame_ = false;
-  drawn_size_ = window_->size();
   drawn_version_ = version;
   frames_since_interaction_ =
       is_interaction(causes) ? 0 : std::min(frames_since_interaction_ + 1, settle_frames);
-  return true;
+  return present;
 }
 
 }  // namespace vorlix::framework

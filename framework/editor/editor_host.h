@@ -11,11 +11,15 @@
 // arrives. A host that offers neither gets no frames until pump() is called;
 // pump() is also how tests and a host-less runner advance the editor.
 //
-// Each tick draws a frame only when it could differ from the last one drawn
+// Each tick builds an ImGui frame only when it could differ from the last one
 // (frame_rule.h): input, a resize, a newly shown window, an active text
 // entry, a few settle frames after those, or a change of the plug-in's
-// content_version. A repaint request has no effect: whatever changes the
-// pixels is one of those causes.
+// content_version. A built frame is rendered and swapped only when it draws
+// something other than the last presented frame (frame_record.h), except
+// after input, a resize or a newly shown window, which always present: a
+// snapshot that changes nothing on screen costs the frame's build, not its
+// rendering. A repaint request has no effect: whatever changes the pixels is
+// one of those causes.
 //
 // Lifetime: the ImGui context, GL context and window exist between set_parent
 // and destroy (or the next set_parent); nothing of them outlives destroy. The
@@ -25,10 +29,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "framework/clap/ext/gui.h"
 #include "framework/clap/host.h"
+#include "framework/editor/frame_record.h"
 #include "framework/editor/frame_rule.h"
 #include "framework/editor/host_support.h"
 #include "framework/editor/native_window.h"
@@ -102,14 +106,19 @@ class EditorHost {
   void on_timer(clap_id timer_id) noexcept;
   void on_fd(int fd, clap_posix_fd_flags_t flags) noexcept;
 
-  // One tick of the frame clock: draws a frame when one is due by the
-  // frame rule; returns whether one was drawn.
+  // One tick of the frame clock: builds a frame when one is due by the
+  // frame rule and presents it when its picture changed; returns whether one
+  // was presented.
   bool tick() noexcept;
   // A tick if 15 ms have passed since the last tick or frame ended.
   bool pump() noexcept;
-  // Draws a frame now; with pixels, also reads the drawn frame back as RGBA
-  // rows from the top. False when no window is open.
-  bool draw_frame(std::vector<std::uint8_t>* pixels = nullptr) noexcept;
+  // Builds and presents a frame now, whatever it draws. False when no window
+  // is open.
+  bool draw_frame() noexcept;
+  // Runs before every present, with the window's GL context current and the
+  // frame rendered into the back buffer (what a test reads back); empty: none.
+  using PresentTap = std::function<void(EditorSize)>;
+  void set_present_tap(PresentTap tap) { present_tap_ = std::move(tap); }
 
   // Asks the host for a new window size (kept at least the minimum).
   bool request_resize(EditorSize size) noexcept;
@@ -125,7 +134,9 @@ class EditorHost {
   bool has_window() const noexcept { return window_ != nullptr; }
   EditorSize min_size() const noexcept { return min_size_; }
   EditorSize current_size() const noexcept;
+  // Frames rendered and presented, and frames built (presented or skipped).
   std::uint64_t frames_drawn() const noexcept { return frames_drawn_; }
+  std::uint64_t frames_built() const noexcept { return frames_built_; }
   ImGuiContext* context() const noexcept { return context_; }
 
  private:
@@ -138,7 +149,8 @@ class EditorHost {
   // What may have changed since the last drawn frame (drains waiting input
   // into ImGui); version: the plug-in's content version now.
   FrameCauses gather_causes(std::uint64_t& version) noexcept;
-  bool draw(const FrameCauses& causes, std::uint64_t version, std::vector<std::uint8_t>* pixels) noexcept;
+  // Builds a frame and presents it when forced or due (present_due).
+  bool draw(const FrameCauses& causes, std::uint64_t version, bool force_present) noexcept;
 
   const clap_host* host_ = nullptr;
   const clap_host_gui* host_gui_ = nullptr;
@@ -156,6 +168,9 @@ class EditorHost {
   int watched_fd_ = -1;
   std::int64_t last_tick_us_ = 0;
   std::uint64_t frames_drawn_ = 0;
+  std::uint64_t frames_built_ = 0;
+  PresentTap present_tap_;
+  PresentGate present_gate_;  // what the presented frame drew
   // What the last drawn frame saw.
   bool shown_since_frame_ = true;
   EditorSize drawn_size_;

@@ -1,6 +1,9 @@
 // When the editor host draws: the 15 ms tick is its clock, not its frame
-// rate. A tick draws a frame only when the frame could differ from the last
-// one drawn; a skipped frame is one that would have drawn the same pixels.
+// rate. A tick builds an ImGui frame only when the frame could differ from
+// the last one (frame_due), and a built frame is rendered and presented only
+// when it must be (must_present) or draws something other than the picture
+// on screen (frame_record.h). A skipped frame is one that would have drawn
+// the same pixels.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +35,12 @@ struct FrameCauses {
 [[nodiscard]] constexpr bool frame_due(const FrameCauses& c) noexcept {
   return is_interaction(c) || c.content || c.frames_since_interaction < settle_frames;
 }
+
+// Whether a built frame is presented whatever it draws. A new or exposed
+// window (an exposure arrives as input) and a resized one hold pixels no
+// frame of ours drew; a swap also leaves the back buffer undefined, so a
+// frame that is presented is always drawn whole. New content and settle
+// frames need presenting only when their picture changed.
+[[nodiscard]] constexpr bool must_present(const FrameCauses& c) noexcept { return is_interaction(c); }
 
 }  // namespace vorlix::framework

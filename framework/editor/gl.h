@@ -1,5 +1,6 @@
-// The few OpenGL 1.1 entry points the editor host calls itself (viewport,
-// clear, read-back); everything else goes through ImGui's OpenGL 3 backend.
+// The few OpenGL 1.1 entry points called directly (the editor host's viewport
+// and clear, the tests' read-back); everything else goes through ImGui's
+// OpenGL 3 backend.
 #pragma once
 
 #if defined(_WIN32)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,12 @@
 #endif
 
 #include "framework/editor/button_transitions.h"
+#include "framework/editor/frame_record.h"
 #include "framework/editor/frame_rule.h"
 #include "framework/editor/gui_extension.h"
 #include "framework/editor/imgui_assert.h"
 #include "framework/editor/tests/editor_window_test.h"
+#include "framework/editor/tests/read_back.h"
 #include "framework/editor/tests/test_parent.h"
 
 namespace vorlix::framework {
@@ -213,6 +216,130 @@ TEST(EditorFrameRule, DrawsOnlyWhatCouldDiffer) {
   EXPECT_TRUE(is_interaction({.input = true}));
 }
 
+// A frame's draw data built by hand: one list of two commands over four
+// vertices, which change changes before the frame is recorded.
+FrameRecord record_of(const std::function<void(ImDrawData&, ImDrawList&)>& change = {}) {
+  ImDrawList list(nullptr);
+  for (int i = 0; i < 4; ++i) {
+    list.VtxBuffer.push_back(ImDrawVert{ImVec2(10.0f * static_cast<float>(i), 5.0f), ImVec2(0.0f, 0.0f), 0xFF102030u});
+  }
+  for (ImDrawIdx i : {0, 1, 2, 0, 2, 3}) list.IdxBuffer.push_back(i);
+  ImDrawCmd cmd;
+  cmd.ClipRect = ImVec4(0.0f, 0.0f, 960.0f, 690.0f);
+  cmd.TextureId = reinterpret_cast<ImTextureID>(std::uintptr_t{1});
+  cmd.ElemCount = 3;
+  list.CmdBuffer.push_back(cmd);
+  cmd.IdxOffset = 3;
+  list.CmdBuffer.push_back(cmd);
+  ImDrawList* lists[] = {&list};
+  ImDrawData data;
+  data.Valid = true;
+  data.CmdLists = lists;
+  data.CmdListsCount = 1;
+  data.TotalVtxCount = list.VtxBuffer.Size;
+  data.TotalIdxCount = list.IdxBuffer.Size;
+  data.DisplaySize = ImVec2(960.0f, 690.0f);
+  data.FramebufferScale = ImVec2(1.0f, 1.0f);
+  if (change) change(data, list);
+  FrameRecord record;
+  record.record(data);
+  return record;
+}
+
+TEST(EditorPresentRule, PresentsExactlyTheFramesThatDrawSomethingElse) {
+  const FrameRecord presented = record_of();
+  struct Case {
+    const char* what;
+    std::function<void(ImDrawData&, ImDrawList&)> change;
+    bool differs;
+  };
+  const std::array cases{
+      Case{"the same frame", {}, false},
+      Case{"one vertex colour", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[2].col = 0xFF102031u; }, true},
+      Case{"one vertex position", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.y = 5.0f + 1.0f / 128; }, true},
+      // Below the rasteriser's sub-pixel grid: the same pixels.
+      Case{"a thousandth of a pixel", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.y = 5.001f; }, false},
+      Case{"a position that is no number",
+           [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[1].pos.x = std::numeric_limits<float>::quiet_NaN(); }, true},
+      Case{"one texture coordinate", [](ImDrawData&, ImDrawList& l) { l.VtxBuffer[3].uv.x = 0.25f; }, true},
+      Case{"one index", [](ImDrawData&, ImDrawList& l) { l.IdxBuffer[4] = 1; }, true},
+      Case{"a clip rectangle", [](ImDrawData&, ImDrawList& l) { l.CmdBuffer[1].ClipRect.w = 600.0f; }, true},
+      Case{"a texture",
+           [](ImDrawData&, ImDrawList& l) { l.CmdBuffer[0].TextureId = reinterpret_cast<ImTextureID>(std::uintptr_t{2}); },
+           true},
+      Case{"an element count", [](ImDrawData&, ImDrawList& l) { l.CmdBuffer[1].ElemCount = 0; }, true},
+      Case{"one more command", [](ImDrawData&, ImDrawList& l) { l.CmdBuffer.push_back(l.CmdBuffer[1]); }, true},
+      Case{"the display size", [](ImDrawData& d, ImDrawList&) { d.DisplaySize.x = 961.0f; }, true},
+      Case{"the display position", [](ImDrawData& d, ImDrawList&) { d.DisplayPos.y = 1.0f; }, true},
+      Case{"the framebuffer scale", [](ImDrawData& d, ImDrawList&) { d.FramebufferScale = ImVec2(2.0f, 2.0f); }, true},
+      Case{"no lists", [](ImDrawData& d, ImDrawList&) { d.CmdListsCount = 0; }, true},
+      Case{"a render callback",
+           [](ImDrawData&, ImDrawList& l) { l.CmdBuffer[1].UserCallback = [](const ImDrawList*, const ImDrawCmd*) {}; },
+           true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FrameRecord built = record_of(c.change);
+    EXPECT_EQ(built == presented, !c.differs);
+    // New content and settling present only a changed picture; input (an
+    // exposure among it), a resize and a newly shown window always present.
+    EXPECT_EQ(present_due({.content = true}, presented, built), c.differs);
+    EXPECT_EQ(present_due({.frames_since_interaction = 0}, presented, built), c.differs);
+    for (const FrameCauses causes : {FrameCauses{.shown = true}, FrameCauses{.input = true},
+                                     FrameCauses{.resized = true}, FrameCauses{.text_entry = true}}) {
+      EXPECT_TRUE(present_due(causes, presented, built));
+    }
+  }
+  FrameRecord nothing_yet;
+  EXPECT_TRUE(present_due({.content = true}, nothing_yet, presented)) << "a window that shows nothing of ours";
+}
+
+TEST(EditorPresentRule, ASecondOfSnapshotsThatChangeNothingPresentsOnce) {
+  // The editor's frames as the host builds them, without a window: a root
+  // window over the display, whose text is what a snapshot shows.
+  ImGuiContext* const context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(960.0f, 690.0f);
+  io.DeltaTime = static_cast<float>(frame_period_ms) / 1000.0f;
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  const auto frame = [&](int meter) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("##editor", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::Text("OUT %d dB", meter);
+    ImGui::End();
+    ImGui::Render();
+    return ImGui::GetDrawData();
+  };
+  // Thirty snapshots: one each second or third tick of 15 ms.
+  constexpr int ticks_per_second = 1000 / frame_period_ms;
+  const auto presented_in_a_second = [&](PresentGate& gate, const std::function<int(int)>& meter_at) {
+    int presented = 0;
+    int snapshots = 0;
+    for (int i = 0; i < ticks_per_second; ++i) {
+      if ((i + 1) * 30 / ticks_per_second == i * 30 / ticks_per_second) continue;  // no snapshot: no frame built
+      ++snapshots;
+      if (gate.offer({.content = true}, *frame(meter_at(snapshots)))) ++presented;
+    }
+    EXPECT_EQ(snapshots, 30);
+    return presented;
+  };
+  PresentGate silence;
+  EXPECT_EQ(presented_in_a_second(silence, [](int) { return -60; }), 1) << "the first presents, the rest skip";
+  EXPECT_EQ(presented_in_a_second(silence, [](int) { return -60; }), 0);
+  PresentGate tone;
+  EXPECT_EQ(presented_in_a_second(tone, [](int n) { return -60 + n; }), 30) << "each snapshot moves the meter";
+  // Now the meter moves at every even snapshot (and the first differs from
+  // the last one shown): one frame per change.
+  EXPECT_EQ(presented_in_a_second(tone, [](int n) { return n / 2; }), 1 + 15);
+  ImGui::DestroyContext(context);
+}
+
 EditorHost* the_editor = nullptr;
 EditorHost* lookup(const clap_plugin*) noexcept { return the_editor; }
 
@@ -261,7 +388,8 @@ TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
   ImGuiContext* const outside = ImGui::CreateContext();
   ImGui::SetCurrentContext(outside);
   std::vector<std::uint8_t> pixels;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.draw_frame(i == 2 ? &pixels : nullptr));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(e.draw_frame());
+  ASSERT_TRUE(testing::draw_and_read(e, pixels));
   EXPECT_EQ(ImGui::GetCurrentContext(), outside) << "the caller's context is put back";
   EXPECT_EQ(rig.updates, 3);
   EXPECT_EQ(pixels.size(), std::size_t{1040} * 730 * 4);
@@ -355,7 +483,7 @@ TEST_F(EditorWindow, TheResizeGripFillsTheWindowsCorner) {
   TestParent parent(1040, 730);
   ASSERT_TRUE(testing::open_editor(e, parent));
   std::vector<std::uint8_t> pixels;
-  ASSERT_TRUE(e.draw_frame(&pixels));
+  ASSERT_TRUE(testing::draw_and_read(e, pixels));
   const auto red = [&](int x, int y) {
     const std::size_t at = (static_cast<std::size_t>(y) * 1040 + static_cast<std::size_t>(x)) * 4;
     return pixels[at] > 250 && pixels[at + 1] < 5 && pixels[at + 2] < 5;
@@ -373,11 +501,13 @@ TEST_F(EditorWindow, TheResizeGripFillsTheWindowsCorner) {
 TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
   TestHost host;
   std::uint64_t version = 0;
+  int meter = 0;  // what a snapshot shows
   bool typing = false;
   std::array<char, 16> text{};
   EditorHost e(host.host(),
                EditorHooks{.update =
                                [&](ImGuiContext&) {
+                                 ImGui::Text("%d dB", meter);
                                  if (!typing) return;
                                  if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
                                  ImGui::InputText("##text", text.data(), text.size());
@@ -404,12 +534,23 @@ TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
   constexpr int stray = 2 * (1 + static_cast<int>(settle_frames));
   EXPECT_GE(frames_in_a_second(nothing), 1) << "the first frame";
   EXPECT_LE(frames_in_a_second(nothing), stray) << "an idle second";
-  // Thirty snapshots in a second: thirty frames.
-  const int with_snapshots = frames_in_a_second([&](int i) {
-    if ((i + 1) * 30 / ticks_per_second != i * 30 / ticks_per_second) ++version;
-  });
-  EXPECT_GE(with_snapshots, 30);
-  EXPECT_LE(with_snapshots, 30 + stray);
+  // Thirty snapshots in a second: thirty frames built, and presented only
+  // where the picture changes.
+  const auto snapshots = [&](bool moving) {
+    return [&, moving](int i) {
+      if ((i + 1) * 30 / ticks_per_second == i * 30 / ticks_per_second) return;
+      ++version;
+      if (moving) ++meter;
+    };
+  };
+  std::uint64_t built = e.frames_built();
+  EXPECT_LE(frames_in_a_second(snapshots(false)), stray) << "snapshots that change nothing";
+  EXPECT_GE(e.frames_built() - built, 30u);
+  built = e.frames_built();
+  const int moving = frames_in_a_second(snapshots(true));
+  EXPECT_GE(moving, 30);
+  EXPECT_LE(moving, 30 + stray);
+  EXPECT_GE(e.frames_built() - built, 30u);
   // A resize, and a quick click: their frames and the settling after them.
   ASSERT_TRUE(e.set_size(1100, 760));
   const int after_resize = frames_in_a_second(nothing);

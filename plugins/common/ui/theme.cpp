@@ -40,16 +40,25 @@ bool full_fallback(Family family, float size) {
   return false;
 }
 
+// Registers the static font file data at size without copying it. ImGui
+// copies data it does not own (one copy per size: megabytes per window) and
+// frees data it owns when its input is cleared; so the atlas is handed the
+// file as its own, which it takes without a copy, and the entry is marked
+// foreign at once, so nothing ever frees it.
 ImFont* add_face(ImFontAtlas& atlas, std::span<const unsigned char> data, float size, const ImWchar* ranges,
                  bool merge) {
   ImFontConfig config;
-  config.FontDataOwnedByAtlas = false;  // static data, not copied and never freed
+  config.FontDataOwnedByAtlas = true;
   config.FontNo = 0;
   config.MergeMode = merge;
   config.GlyphRanges = ranges;
   // Bytes are only read; ImGui's signature is not const.
   void* bytes = const_cast<unsigned char*>(data.data());
-  return atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(data.size()), size, &config, ranges);
+  ImFont* font = atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(data.size()), size, &config, ranges);
+  if (!atlas.ConfigData.empty() && atlas.ConfigData.back().FontData == bytes) {
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+  }
+  return font;
 }
 
 void add_family(detail::KitState& state, ImFontAtlas& atlas, Family family, std::span<const unsigned char> face,

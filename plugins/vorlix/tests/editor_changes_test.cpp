@@ -90,7 +90,7 @@ TEST(EditorChanges, NeverWaitsForAFieldBeingWritten) {
 // snapshots as the editor frame does.
 using EditorFrames = framework::testing::EditorWindowTest;
 
-TEST_F(EditorFrames, ASecondOfSnapshotsDrawsOneFrameEach) {
+TEST_F(EditorFrames, ASecondOfSnapshotsBuildsOneFrameEach) {
   Strip s;
   framework::testing::TestHost host;
   int snapshots_taken = 0;
@@ -106,15 +106,17 @@ TEST_F(EditorFrames, ASecondOfSnapshotsDrawsOneFrameEach) {
   framework::testing::TestParent parent(1040, 730);
   ASSERT_TRUE(framework::testing::open_editor(editor, parent));
   constexpr int ticks_per_second = 1000 / framework::frame_period_ms;
+  // Frames built: a snapshot that changes nothing on screen (this update
+  // draws nothing) is not presented (see the editor host's tests).
   const auto frames_in_a_second = [&](bool audio) {
-    const std::uint64_t before = editor.frames_drawn();
+    const std::uint64_t before = editor.frames_built();
     for (int i = 0; i < ticks_per_second; ++i) {
       // Thirty snapshots a second, as the audio thread sends them.
       if (audio && (i + 1) * 30 / ticks_per_second != i * 30 / ticks_per_second) s.queue->push(ChainSnapshot{});
       parent.pump_messages();
       editor.tick();
     }
-    return static_cast<int>(editor.frames_drawn() - before);
+    return static_cast<int>(editor.frames_built() - before);
   };
   frames_in_a_second(false);  // opening and settling
   // An exposure by another test's window on the shared display costs a frame

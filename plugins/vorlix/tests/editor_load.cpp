@@ -2,15 +2,22 @@
 // parent window as a host would, drives it for a number of seconds in real
 // time (a host timer every 15 ms on Linux, the window's own timer through the
 // message loop on Windows), optionally processing audio on the same thread at
-// the real rate so snapshots arrive thirty times a second, and prints as JSON
-// the process's processor time per wall second with the audio's share taken
-// out, and the frames drawn. Not a test: scripts/measure-editor-idle.sh runs
-// it.
+// the real rate so snapshots arrive thirty times a second (silence; with
+// --tone a 220 Hz sine at -12 dBFS; with --swell that sine rising and falling
+// by 24 dB once every two seconds, so the meters move), and prints as JSON
+// the process's
+// processor time per wall second with the audio's share taken out, and the
+// frames built and presented. With --pixels, each presented frame is also
+// read back and compared with the one before: "changed" counts the presented
+// frames whose pixels differ from the last presented ones (the read-back
+// costs processor time of its own, so take the percentages from a run
+// without it). Not a test: scripts/measure-editor-idle.sh runs it.
 //
-// usage: editor_load [--seconds S] [--audio]
+// usage: editor_load [--seconds S] [--audio | --tone | --swell] [--pixels]
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +31,7 @@
 #endif
 
 #include "framework/editor/editor_host.h"
+#include "framework/editor/tests/read_back.h"
 #include "framework/editor/tests/test_parent.h"
 #include "framework/plugin/entry.h"
 #include "vorlix/descriptor.h"
@@ -38,6 +46,11 @@ using Entry = vorlix::framework::EntryGlue<&vorlix::strip_definition>;
 
 constexpr double sample_rate_hz = 48000.0;
 constexpr std::uint32_t max_block = 4096;
+constexpr double tone_hz = 220.0;
+constexpr double tone_amplitude = 0.25;  // -12 dBFS
+constexpr double two_pi = 6.283185307179586;
+constexpr double swell_hz = 0.5;
+constexpr double swell_depth_db = 24.0;
 
 // Processor time of the whole process, seconds.
 double process_cpu_seconds() {
@@ -64,13 +77,25 @@ bool drop_event(const clap_output_events*, const clap_event_header*) { return tr
 int main(int argc, char** argv) {
   double seconds = 5.0;
   bool audio = false;
+  bool tone = false;
+  bool pixels = false;
+  bool swell = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::max(0.5, std::atof(argv[++i]));
     } else if (std::strcmp(argv[i], "--audio") == 0) {
       audio = true;
+    } else if (std::strcmp(argv[i], "--tone") == 0) {
+      audio = true;
+      tone = true;
+    } else if (std::strcmp(argv[i], "--swell") == 0) {
+      audio = true;
+      tone = true;
+      swell = true;
+    } else if (std::strcmp(argv[i], "--pixels") == 0) {
+      pixels = true;
     } else {
-      std::fprintf(stderr, "usage: editor_load [--seconds S] [--audio]\n");
+      std::fprintf(stderr, "usage: editor_load [--seconds S] [--audio | --tone | --swell] [--pixels]\n");
       return 2;
     }
   }
@@ -104,6 +129,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "editor_load: no editor window\n");
     return 2;
   }
+  vorlix::framework::EditorHost& editor = *strip->editor_host();
+  std::vector<std::uint8_t> shown;
+  std::vector<std::uint8_t> presented;
+  std::uint64_t changed = 0;
+  if (pixels) {
+    editor.set_present_tap([&](vorlix::framework::EditorSize size) {
+      vorlix::framework::testing::read_back_buffer(size, presented);
+      if (presented != shown) ++changed;
+      shown.swap(presented);
+    });
+  }
   const auto* timer = static_cast<const clap_plugin_timer_support*>(plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
 
   // A second to open and settle, then the measured run.
@@ -112,6 +148,8 @@ int main(int argc, char** argv) {
   std::int64_t steady = 0;
   double cpu_start = 0.0;
   std::uint64_t frames_start = 0;
+  std::uint64_t built_start = 0;
+  std::uint64_t changed_start = 0;
   const Clock::time_point open = Clock::now();
   const Clock::time_point start = open + std::chrono::seconds(1);
   const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -121,7 +159,9 @@ int main(int argc, char** argv) {
     if (!measuring && now >= start) {
       measuring = true;
       cpu_start = process_cpu_seconds();
-      frames_start = strip->editor_host()->frames_drawn();
+      frames_start = editor.frames_drawn();
+      built_start = editor.frames_built();
+      changed_start = changed;
       audio_seconds = 0.0;
     }
     if (now >= next_tick) {
@@ -133,6 +173,14 @@ int main(int argc, char** argv) {
         const auto due = static_cast<std::uint64_t>(std::chrono::duration<double>(now - open).count() * sample_rate_hz);
         while (samples < due) {
           const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(due - samples, max_block));
+          // The strip works in place: the input is written anew each block.
+          for (std::uint32_t k = 0; k < n; ++k) {
+            const double phase = std::fmod(static_cast<double>(samples + k) * tone_hz / sample_rate_hz, 1.0);
+            const double t = static_cast<double>(samples + k) / sample_rate_hz;
+            const double gain_db = swell ? -0.5 * swell_depth_db * (1.0 - std::cos(two_pi * swell_hz * t)) : 0.0;
+            const double amplitude = tone_amplitude * std::pow(10.0, gain_db / 20.0);
+            left[k] = right[k] = tone ? static_cast<float>(amplitude * std::sin(two_pi * phase)) : 0.0f;
+          }
           clap_process process{steady, n, nullptr, &buffer, &buffer, 1, 1, &in, &out};
           const Clock::time_point before = Clock::now();
           plugin->process(plugin, &process);
@@ -154,12 +202,16 @@ int main(int argc, char** argv) {
 #endif
   }
   const double cpu = process_cpu_seconds() - cpu_start;
-  const std::uint64_t frames = strip->editor_host()->frames_drawn() - frames_start;
-  std::printf("{\"seconds\": %.2f, \"audio\": %s, \"cpu_percent\": %.2f, \"audio_percent\": %.2f, "
-              "\"editor_percent\": %.2f, \"frames\": %llu, \"frames_per_second\": %.1f}\n",
-              seconds, audio ? "true" : "false", 100.0 * cpu / seconds, 100.0 * audio_seconds / seconds,
-              100.0 * (cpu - audio_seconds) / seconds, static_cast<unsigned long long>(frames),
-              static_cast<double>(frames) / seconds);
+  const std::uint64_t frames = editor.frames_drawn() - frames_start;
+  const std::uint64_t built = editor.frames_built() - built_start;
+  std::printf("{\"seconds\": %.2f, \"audio\": \"%s\", \"cpu_percent\": %.2f, \"audio_percent\": %.2f, "
+              "\"editor_percent\": %.2f, \"built\": %llu, \"presented\": %llu, \"presented_per_second\": %.1f",
+              seconds, swell ? "swell" : tone ? "tone" : audio ? "silence" : "none", 100.0 * cpu / seconds, 100.0 * audio_seconds / seconds,
+              100.0 * (cpu - audio_seconds) / seconds, static_cast<unsigned long long>(built),
+              static_cast<unsigned long long>(frames), static_cast<double>(frames) / seconds);
+  if (pixels) std::printf(", \"changed\": %llu", static_cast<unsigned long long>(changed - changed_start));
+  std::printf("}\n");
+  editor.set_present_tap({});
   gui->destroy(plugin);
   if (audio) {
     plugin->stop_processing(plugin);

@@ -4,10 +4,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 
 #include "common/ui/tests/headless.h"
 #include "common/ui/theme.h"
+#include "framework/editor/editor_host.h"
 #include "framework/editor/imgui_assert.h"
+#include "framework/editor/tests/editor_window_test.h"
+#include "framework/editor/tests/test_parent.h"
 
 namespace vorlix::ui {
 namespace {
@@ -46,6 +51,64 @@ TEST(ThemeFonts, NearestBakedSizeIsChosen) {
   EXPECT_FLOAT_EQ(font(Family::Proportional, 16.4f)->FontSize, 16.0f);
   EXPECT_FLOAT_EQ(font(Family::Medium, 40.0f)->FontSize, 26.0f);
   EXPECT_FLOAT_EQ(font(Family::Medium, 41.0f)->FontSize, 54.0f);
+}
+
+// ImGui's heap, counted: every block carries its size in front of it.
+struct CountingAllocator {
+  static constexpr std::size_t header = alignof(std::max_align_t);
+  static void* allocate(std::size_t size, void* user) {
+    auto* base = static_cast<unsigned char*>(std::malloc(size + header));
+    if (base == nullptr) return nullptr;
+    *reinterpret_cast<std::size_t*>(base) = size;
+    static_cast<CountingAllocator*>(user)->live += size;
+    return base + header;
+  }
+  static void release(void* block, void* user) {
+    if (block == nullptr) return;
+    unsigned char* base = static_cast<unsigned char*>(block) - header;
+    static_cast<CountingAllocator*>(user)->live -= *reinterpret_cast<std::size_t*>(base);
+    std::free(base);
+  }
+  std::size_t live = 0;
+};
+
+using ThemeWindow = framework::testing::EditorWindowTest;
+
+TEST_F(ThemeWindow, AnOpenEditorHoldsNoCopyOfItsFonts) {
+  // The font files are referenced where they lie; the atlas's pixels live on
+  // the GPU once the first frame is drawn. What stays with an open editor is
+  // the context, its draw lists and the glyph tables of its 21 sizes (the
+  // bulk: lookups by code point up to U+26FF, about 80 kB a size), some
+  // 2.2 MB; a copy of the font files per size was 21 MB more.
+  constexpr std::size_t open_editor_bytes_max = 4u << 20;
+  CountingAllocator counter;
+  ImGuiMemAllocFunc previous_allocate = nullptr;
+  ImGuiMemFreeFunc previous_release = nullptr;
+  void* previous_user = nullptr;
+  ImGui::GetAllocatorFunctions(&previous_allocate, &previous_release, &previous_user);
+  ImGui::SetAllocatorFunctions(&CountingAllocator::allocate, &CountingAllocator::release, &counter);
+  {
+    framework::testing::TestHost host(/*timers=*/true);
+    framework::testing::TestParent parent(1040, 730);
+    framework::EditorHost editor(host.host(),
+                                 framework::EditorHooks{.build = [](ImGuiContext& c) { install_theme(c); },
+                                                        .update = [](ImGuiContext&) {
+                                                          panel_background();
+                                                          ImGui::TextUnformatted("-60.0 dB");
+                                                        }},
+                                 framework::EditorSize{960, 690});
+    ASSERT_TRUE(framework::testing::open_editor(editor, parent));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(editor.draw_frame());
+    EXPECT_LT(counter.live, open_editor_bytes_max) << counter.live << " bytes held by ImGui";
+    const ImFontAtlas& atlas = *editor.context()->IO.Fonts;
+    int copies = 0;
+    for (const ImFontConfig& config : atlas.ConfigData) copies += config.FontDataOwnedByAtlas ? 1 : 0;
+    EXPECT_GT(atlas.ConfigData.Size, 0);
+    EXPECT_EQ(copies, 0) << "font files copied into the atlas";
+    editor.destroy();
+  }
+  EXPECT_EQ(counter.live, 0u) << "everything allocated here is freed here";
+  ImGui::SetAllocatorFunctions(previous_allocate, previous_release, previous_user);
 }
 
 TEST(ThemeStyle, SpacingAndTextColourOverrideTheDarkPreset) {

@@ -8,6 +8,7 @@
 
 #include "common/ui/theme.h"
 #include "framework/editor/editor_host.h"
+#include "framework/editor/tests/read_back.h"
 #include "framework/editor/tests/test_parent.h"
 
 namespace vorlix::ui::testing {
@@ -43,10 +44,12 @@ Capture capture_editor(const std::function<void()>& draw, framework::EditorSize 
     ADD_FAILURE() << "no editor window";
     return capture;
   }
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 3; ++i) {
     parent.pump_messages();
-    editor.draw_frame(i == 3 ? &capture.rgba : nullptr);
+    editor.draw_frame();
   }
+  parent.pump_messages();
+  framework::testing::draw_and_read(editor, capture.rgba);
   editor.destroy();
   if (capture.rgba.size() != std::size_t{size.width} * size.height * 4) {
     ADD_FAILURE() << "read back " << capture.rgba.size() << " bytes";
