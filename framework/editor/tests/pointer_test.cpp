@@ -245,11 +245,13 @@ class QuickPointer : public testing::EditorWindowTest {
     if (!editor_.has_window()) {
       ASSERT_TRUE(testing::open_editor(editor_, parent_));
     }
+    // A click on no widget first: no press of this run repeats one of the
+    // last run (on Windows every message sent here carries the same time).
     ASSERT_TRUE(parent_.send_motion_event(elsewhere_x, elsewhere_y));
-    ASSERT_TRUE(editor_.draw_frame());
+    parent_.send_button(true, elsewhere_x, elsewhere_y, time_base_ms_);
+    parent_.send_button(false, elsewhere_x, elsewhere_y, time_base_ms_);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(editor_.draw_frame());
     board_ = {};
-    // Each run's times lie far beyond the last one's: no press repeats a
-    // press of an earlier run.
     time_base_ms_ += 100000;
     for (const Event& ev : events) {
       if (ev.kind == Event::motion) {
