@@ -212,7 +212,7 @@ struct Board {
 
 // One input event as the window system delivers it.
 struct Event {
-  enum Kind { press, release, motion } kind;
+  enum Kind { press, release, motion, taken } kind;  // taken: another window takes the pointer
   int x;
   int y;
   std::uint32_t time_ms = 0;
@@ -256,6 +256,8 @@ class QuickPointer : public testing::EditorWindowTest {
     for (const Event& ev : events) {
       if (ev.kind == Event::motion) {
         parent_.send_motion_event(ev.x, ev.y);
+      } else if (ev.kind == Event::taken) {
+        parent_.take_pointer();
       } else {
         parent_.send_button(ev.kind == Event::press, ev.x, ev.y, time_base_ms_ + ev.time_ms);
       }
@@ -303,6 +305,8 @@ TEST_F(QuickPointer, EachClickReachesTheWidgetItHappenedOnOnce) {
            {click_at(Event::press, pad), Event{Event::motion, 120, 380}, Event{Event::motion, 120, 350},
             Event{Event::release, 120, 290, 30}},
            {.travel = -30.0f}},
+      Case{"a drag whose pointer another window takes", {click_at(Event::press, pad), Event{Event::motion, 120, 300},
+           Event{Event::taken, 0, 0}}, {.travel = -20.0f}},
       Case{"a press on A and its release on B",
            {click_at(Event::press, button_a), click_at(Event::release, button_b, 30)},
            {}},

@@ -102,6 +102,13 @@ bool TestParent::send_motion_event(int x, int y) {
   SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
   return true;
 }
+bool TestParent::take_pointer() {
+  HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
+  if (child == nullptr) return false;
+  SetCapture(static_cast<HWND>(handle_));
+  ReleaseCapture();
+  return true;
+}
 std::int64_t TestParent::child_pixel(int, int) { return -1; }
 
 bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
@@ -232,6 +239,22 @@ bool TestParent::send_motion_event(int x, int y) {
   event.xmotion.state = Button1Mask;
   event.xmotion.same_screen = True;
   XSendEvent(display, child, True, PointerMotionMask, &event);
+  XSync(display, False);
+  return true;
+}
+
+bool TestParent::take_pointer() {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
+  XEvent event{};
+  event.xcrossing.type = LeaveNotify;
+  event.xcrossing.window = child;
+  event.xcrossing.root = DefaultRootWindow(display);
+  event.xcrossing.mode = NotifyGrab;
+  event.xcrossing.detail = NotifyAncestor;
+  event.xcrossing.same_screen = True;
+  XSendEvent(display, child, True, LeaveWindowMask, &event);
   XSync(display, False);
   return true;
 }

@@ -39,6 +39,10 @@ class TestParent {
   bool send_button(bool down, int x, int y, std::uint32_t time_ms = 0);
   bool send_motion(int x, int y);
   bool send_motion_event(int x, int y);
+  // Another window takes the pointer from the first child, as a window
+  // manager's or host's grab does mid-drag (X11: the leave such a grab
+  // causes; Windows: the capture goes to the parent and back).
+  bool take_pointer();
   // What the screen shows inside the parent (its children included), as RGBA
   // rows from the top (X11); false when it cannot be read, as on Windows,
   // where GDI cannot read an OpenGL child back.
