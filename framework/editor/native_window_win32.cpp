@@ -61,7 +61,9 @@ int pointer_button(UINT msg, WPARAM wparam, bool& down) {
 // A pointer message's position: client coordinates, signed (a drag may go
 // beyond the window's left and top edges while it holds the capture).
 PointerPoint message_point(LPARAM lparam) {
-  return {static_cast<float>(static_cast<short>(LOWORD(lparam))), static_cast<float>(static_cast<short>(HIWORD(lparam)))};
+  const auto x = static_cast<short>(LOWORD(lparam));
+  const auto y = static_cast<short>(HIWORD(lparam));
+  return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }

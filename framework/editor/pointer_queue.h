@@ -41,8 +41,9 @@ class PointerQueue {
  public:
   static constexpr int button_count = 5;  // io.MouseDown's size
   // Transitions waiting for their frames: sixteen whole clicks, far beyond
-  // what a hand makes in a frame even when frames run seconds late. A longer
-  // burst loses whole clicks from its end, never a release.
+  // what a hand makes in a frame even when frames run seconds late. Room is
+  // kept for the release of every button held, so a longer burst loses whole
+  // clicks from its end, never a release.
   static constexpr std::size_t capacity = 32;
 
   // What one frame sees.
@@ -127,8 +128,8 @@ class PointerQueue {
   struct Entry {
     int button = 0;
     bool down = false;
-    PointerPoint at;         // where the transition happened
-    PointerPoint before;     // where the pointer was last seen before it
+    PointerPoint at;            // where the transition happened
+    PointerPoint before;        // where the pointer was last seen before it
     std::uint32_t time_ms = 0;  // presses only
     bool before_shown = false;
   };
@@ -163,8 +164,6 @@ class PointerQueue {
     return n;
   }
 
-  // Room is kept for the release of every button held, so a release is
-  // never refused.
   void push(const Entry& e) noexcept {
     entries_[count_++] = e;
     latest_ = e.at;

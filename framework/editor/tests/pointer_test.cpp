@@ -238,7 +238,7 @@ class QuickPointer : public testing::EditorWindowTest {
         parent_(1040, 730) {}
   ~QuickPointer() override { editor_.destroy(); }
 
-  // Sends events all at once, the pointer leaving right after them, then
+  // Sends events all at once, the pointer moving away right after them, then
   // runs the frames; late: each frame runs a second after the last by
   // ImGui's clock.
   void run(const std::vector<Event>& events, bool late, const Expected& expected) {
@@ -305,8 +305,9 @@ TEST_F(QuickPointer, EachClickReachesTheWidgetItHappenedOnOnce) {
            {click_at(Event::press, pad), Event{Event::motion, 120, 380}, Event{Event::motion, 120, 350},
             Event{Event::release, 120, 290, 30}},
            {.travel = -30.0f}},
-      Case{"a drag whose pointer another window takes", {click_at(Event::press, pad), Event{Event::motion, 120, 300},
-           Event{Event::taken, 0, 0}}, {.travel = -20.0f}},
+      Case{"a drag whose pointer another window takes",
+           {click_at(Event::press, pad), Event{Event::motion, 120, 300}, Event{Event::taken, 0, 0}},
+           {.travel = -20.0f}},
       Case{"a press on A and its release on B",
            {click_at(Event::press, button_a), click_at(Event::release, button_b, 30)},
            {}},
