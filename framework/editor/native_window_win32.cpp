@@ -1,5 +1,7 @@
-// The editor's child window on Windows with a WGL 3.2 core context; input
-// goes through ImGui's Win32 backend.
+// The editor's child window on Windows with a WGL 3.2 core context. Pointer
+// motion and buttons reach ImGui through the frames, each at its message's
+// own position (PointerQueue); keys, characters, the wheel, focus and the
+// cursor's shape go through ImGui's Win32 backend.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -15,8 +17,8 @@
 #include <array>
 #include <cstdio>
 
-#include "framework/editor/button_transitions.h"
 #include "framework/editor/native_window.h"
+#include "framework/editor/pointer_queue.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module, not the host's executable
@@ -54,6 +56,14 @@ int pointer_button(UINT msg, WPARAM wparam, bool& down) {
     case WM_XBUTTONDBLCLK: return GET_XBUTTON_WPARAM(wparam) == XBUTTON1 ? 3 : 4;
     default: return -1;
   }
+}
+
+// A pointer message's position: client coordinates, signed (a drag may go
+// beyond the window's left and top edges while it holds the capture).
+PointerPoint message_point(LPARAM lparam) {
+  const auto x = static_cast<short>(LOWORD(lparam));
+  const auto y = static_cast<short>(HIWORD(lparam));
+  return {static_cast<float>(x), static_cast<float>(y)};
 }
 
 HINSTANCE module_instance() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
@@ -174,8 +184,10 @@ class Win32Window final : public NativeWindow {
   void end_gl() override { wglMakeCurrent(previous_dc_, previous_context_); }
 
   void new_frame(ImGuiIO& io) override {
-    buttons_.apply(io.MouseDown);
+    // The backend sets the time step, and a pointer position read from the
+    // cursor at this moment, which the queue's own replaces.
     ImGui_ImplWin32_NewFrame();
+    feed_pointer(pointer_, io);
   }
   void swap_buffers() override { SwapBuffers(dc_); }
 
@@ -190,7 +202,7 @@ class Win32Window final : public NativeWindow {
   int event_fd() const override { return -1; }
   void process_events(ImGuiIO&) override {}  // the host's message loop delivers them
   bool take_input() override {
-    const bool waiting = input_arrived_ || buttons_.pending();
+    const bool waiting = input_arrived_ || pointer_.pending();
     input_arrived_ = false;
     return waiting;
   }
@@ -205,28 +217,43 @@ class Win32Window final : public NativeWindow {
   }
 
   LRESULT handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    // Buttons reach ImGui through the frames (ButtonTransitions), not through
-    // its Win32 backend, which would write io.MouseDown at once and lose a
-    // click shorter than a frame.
+    // Pointer messages reach ImGui through the frames, not through its Win32
+    // backend, which would write io.MouseDown at once (losing a click
+    // shorter than a frame) and read the pointer's position from the cursor
+    // when the frame runs (putting a click wherever the pointer has gone).
     input_arrived_ = input_arrived_ || changes_frame(msg);
     bool down = false;
     if (const int button = pointer_button(msg, wparam, down); button >= 0) {
       if (down) {
         SetFocus(hwnd);  // an embedded window gets keys only once focused
         if (GetCapture() == nullptr) SetCapture(hwnd);  // drags may leave the window
-        buttons_.press(button);
+        // The message's time: milliseconds since the system started (wrapping).
+        pointer_.press(button, message_point(lparam), static_cast<std::uint32_t>(GetMessageTime()));
       } else {
-        buttons_.release(button);
-        if (!buttons_.any_down() && GetCapture() == hwnd) ReleaseCapture();
+        pointer_.release(button, message_point(lparam));
+        if (!pointer_.any_down() && GetCapture() == hwnd) ReleaseCapture();
       }
       return 0;
     }
     switch (msg) {
+      case WM_MOUSEMOVE:
+        if (!leave_tracked_) {
+          TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, hwnd, 0};
+          leave_tracked_ = TrackMouseEvent(&track) != FALSE;
+        }
+        pointer_.move(message_point(lparam));
+        return 0;
+      case WM_MOUSELEAVE:
+        leave_tracked_ = false;
+        // While a button is held the window keeps the capture, and a drag
+        // goes on beyond its edges.
+        if (!pointer_.any_down()) pointer_.leave();
+        return 0;
       case WM_CAPTURECHANGED:
         // Another window took the pointer mid-drag (a host dialog, a window
         // switch): the releases go there, so the drag ends here.
-        if (reinterpret_cast<HWND>(lparam) != hwnd && buttons_.any_down()) {
-          buttons_.release_all();
+        if (reinterpret_cast<HWND>(lparam) != hwnd && pointer_.any_down()) {
+          pointer_.release_all();
           input_arrived_ = true;
         }
         return 0;
@@ -264,7 +291,8 @@ class Win32Window final : public NativeWindow {
   HDC previous_dc_ = nullptr;
   HGLRC previous_context_ = nullptr;
   ImGuiContext* imgui_ = nullptr;
-  ButtonTransitions buttons_;
+  PointerQueue pointer_;
+  bool leave_tracked_ = false;  // a WM_MOUSELEAVE is asked for
   bool input_arrived_ = false;
 };
 

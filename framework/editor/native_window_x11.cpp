@@ -9,12 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cfloat>
 #include <chrono>
 #include <vector>
 
-#include "framework/editor/button_transitions.h"
 #include "framework/editor/native_window.h"
+#include "framework/editor/pointer_queue.h"
 
 namespace vorlix::framework {
 namespace {
@@ -250,16 +249,16 @@ class X11Window final : public NativeWindow {
     for (int k : key_release_next_frame_) io.KeysDown[k] = false;
     key_release_next_frame_.clear();
     process_events(io);
-    buttons_.apply(io.MouseDown);
     io.DisplaySize = ImVec2(static_cast<float>(size_.width), static_cast<float>(size_.height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::chrono::duration<float>(now - last_frame_).count();
     io.DeltaTime = std::max(dt, 1e-4f);  // ImGui requires a positive step
     last_frame_ = now;
+    feed_pointer(pointer_, io);
     // ImGui's input state sees a key only as it is at the frame: a press
     // released before the frame would be lost, so this frame sees it down and
-    // the next one up (buttons: see ButtonTransitions).
+    // the next one up (the pointer: see PointerQueue).
     key_release_next_frame_.swap(deferred_key_release_);
     deferred_key_release_.clear();
     key_pressed_since_frame_.fill(false);
@@ -278,7 +277,7 @@ class X11Window final : public NativeWindow {
   }
 
   bool take_input() override {
-    const bool waiting = input_arrived_ || buttons_.pending() || !key_release_next_frame_.empty();
+    const bool waiting = input_arrived_ || pointer_.pending() || !key_release_next_frame_.empty();
     input_arrived_ = false;
     return waiting;
   }
@@ -319,21 +318,33 @@ class X11Window final : public NativeWindow {
  private:
   void handle(XEvent& event, ImGuiIO& io) {
     switch (event.type) {
+      // Pointer input reaches ImGui through the frames, each change at the
+      // event's own position (PointerQueue).
       case MotionNotify:
-        io.MousePos = ImVec2(static_cast<float>(event.xmotion.x), static_cast<float>(event.xmotion.y));
+        pointer_.move(point(event.xmotion.x, event.xmotion.y));
         break;
       case LeaveNotify:
-        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        if (event.xcrossing.mode == NotifyGrab) {
+          // Another client took the pointer: the releases of the buttons
+          // held go there, so a drag ends here.
+          pointer_.release_all();
+          pointer_.leave();
+        } else if (!pointer_.any_down()) {
+          // (While a button is held the window keeps the pointer, and a drag
+          // goes on beyond its edges.)
+          pointer_.leave();
+        }
         break;
       case EnterNotify:
-        io.MousePos = ImVec2(static_cast<float>(event.xcrossing.x), static_cast<float>(event.xcrossing.y));
+        pointer_.move(point(event.xcrossing.x, event.xcrossing.y));
         break;
       case ButtonPress:
       case ButtonRelease: {
         const bool down = event.type == ButtonPress;
-        io.MousePos = ImVec2(static_cast<float>(event.xbutton.x), static_cast<float>(event.xbutton.y));
+        const PointerPoint at = point(event.xbutton.x, event.xbutton.y);
         set_modifiers(io, event.xbutton.state);
         if (down && (event.xbutton.button == Button4 || event.xbutton.button == Button5)) {
+          pointer_.move(at);
           io.MouseWheel += event.xbutton.button == Button4 ? 1.0f : -1.0f;
           break;
         }
@@ -342,9 +353,10 @@ class X11Window final : public NativeWindow {
         if (down) {
           // An embedded window gets keys only once it holds the input focus.
           XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-          buttons_.press(b);
+          // The server's time, in milliseconds (32 bits, wrapping).
+          pointer_.press(b, at, static_cast<std::uint32_t>(event.xbutton.time));
         } else {
-          buttons_.release(b);
+          pointer_.release(b, at);
         }
         break;
       }
@@ -387,6 +399,8 @@ class X11Window final : public NativeWindow {
     }
   }
 
+  static PointerPoint point(int x, int y) { return {static_cast<float>(x), static_cast<float>(y)}; }
+
   static void set_modifiers(ImGuiIO& io, unsigned int state) {
     io.KeyShift = (state & ShiftMask) != 0;
     io.KeyCtrl = (state & ControlMask) != 0;
@@ -400,7 +414,7 @@ class X11Window final : public NativeWindow {
   GLXContext context_ = nullptr;
   EditorSize size_;
   std::chrono::steady_clock::time_point last_frame_;
-  ButtonTransitions buttons_;
+  PointerQueue pointer_;
   bool input_arrived_ = false;
   std::array<bool, ImGuiKey_COUNT> key_pressed_since_frame_{};
   ImVector<int> deferred_key_release_;

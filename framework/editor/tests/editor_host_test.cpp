@@ -15,7 +15,6 @@
 #include <windows.h>
 #endif
 
-#include "framework/editor/button_transitions.h"
 #include "framework/editor/frame_record.h"
 #include "framework/editor/frame_rule.h"
 #include "framework/editor/gui_extension.h"
@@ -144,49 +143,6 @@ TEST(EditorGuiApi, SizesKeepTheMinimumAndReachTheRecord) {
   host.accept_resize = false;
   EXPECT_FALSE(e.request_resize({1400, 900}));
   EXPECT_EQ(rig.record, (EditorSize{1300, 690}));
-}
-
-TEST(EditorButtons, EachPressAndReleaseReachesItsOwnFrame) {
-  // Input before the first frame, as letters: p press, r release, x a press
-  // of a button ImGui does not have, l the pointer lost to another window;
-  // then what button 0 is in each frame.
-  struct Case {
-    const char* input;
-    std::string_view frames;  // d down, u up
-  };
-  constexpr std::array cases{
-      Case{"pr", "duu"},
-      Case{"prpr", "duduu"},
-      Case{"pp", "ddd"},        // a repeated report is one press
-      Case{"r", "uuu"},         // a release without a press changes nothing
-      Case{"prprpr", "duduu"},  // beyond two clicks a burst loses whole clicks
-      Case{"prp", "dudd"},
-      Case{"x", "uu"},
-      Case{"pl", "duu"},   // a drag whose release goes elsewhere still ends
-      Case{"prl", "duu"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    ButtonTransitions buttons;
-    for (const char* at = c.input; *at != '\0'; ++at) {
-      if (*at == 'p') buttons.press(0);
-      if (*at == 'r') buttons.release(0);
-      if (*at == 'x') buttons.press(ButtonTransitions::button_count);
-      if (*at == 'l') buttons.release_all();
-    }
-    EXPECT_EQ(buttons.any_down(), c.frames.back() == 'd');
-    std::string seen;
-    bool down[ButtonTransitions::button_count] = {};
-    for (std::size_t frame = 0; frame < c.frames.size(); ++frame) {
-      const bool before = down[0];
-      const bool owed = buttons.pending();
-      buttons.apply(down);
-      seen += down[0] ? 'd' : 'u';
-      EXPECT_EQ(owed, down[0] != before) << "a frame is owed exactly while a change waits";
-    }
-    EXPECT_EQ(seen, c.frames);
-    EXPECT_FALSE(down[1] || down[2] || down[3] || down[4]);
-  }
 }
 
 TEST(EditorFrameRule, DrawsOnlyWhatCouldDiffer) {

@@ -89,15 +89,26 @@ void TestParent::pump_messages() {
   }
 }
 
-bool TestParent::send_button(bool down, int x, int y) {
+bool TestParent::send_button(bool down, int x, int y, std::uint32_t) {
   HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
   if (child == nullptr) return false;
   SendMessageW(child, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, down ? MK_LBUTTON : 0, MAKELPARAM(x, y));
   return true;
 }
-// The Win32 backend reads the pointer's position from the system cursor,
-// which a test cannot move without moving the desktop's.
-bool TestParent::send_motion(int, int) { return false; }
+bool TestParent::send_motion(int x, int y) { return send_motion_event(x, y); }
+bool TestParent::send_motion_event(int x, int y) {
+  HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
+  if (child == nullptr) return false;
+  SendMessageW(child, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  return true;
+}
+bool TestParent::take_pointer() {
+  HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
+  if (child == nullptr) return false;
+  SetCapture(static_cast<HWND>(handle_));
+  ReleaseCapture();
+  return true;
+}
 std::int64_t TestParent::child_pixel(int, int) { return -1; }
 
 bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
@@ -184,7 +195,7 @@ Window first_child(Display* display, Window parent) {
 
 }  // namespace
 
-bool TestParent::send_button(bool down, int x, int y) {
+bool TestParent::send_button(bool down, int x, int y, std::uint32_t time_ms) {
   auto* display = static_cast<Display*>(display_);
   const Window child = first_child(display, window_);
   if (child == 0) return false;
@@ -192,6 +203,7 @@ bool TestParent::send_button(bool down, int x, int y) {
   event.xbutton.type = down ? ButtonPress : ButtonRelease;
   event.xbutton.window = child;
   event.xbutton.root = DefaultRootWindow(display);
+  event.xbutton.time = time_ms;
   event.xbutton.x = x;
   event.xbutton.y = y;
   event.xbutton.button = Button1;
@@ -211,6 +223,13 @@ bool TestParent::send_motion(int x, int y) {
   // may go beyond the window as a held button's motion does.
   XWarpPointer(display, None, child, 0, 0, 0, 0, std::min(x, static_cast<int>(width_) - 1),
                std::min(y, static_cast<int>(height_) - 1));
+  return send_motion_event(x, y);
+}
+
+bool TestParent::send_motion_event(int x, int y) {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
   XEvent event{};
   event.xmotion.type = MotionNotify;
   event.xmotion.window = child;
@@ -220,6 +239,22 @@ bool TestParent::send_motion(int x, int y) {
   event.xmotion.state = Button1Mask;
   event.xmotion.same_screen = True;
   XSendEvent(display, child, True, PointerMotionMask, &event);
+  XSync(display, False);
+  return true;
+}
+
+bool TestParent::take_pointer() {
+  auto* display = static_cast<Display*>(display_);
+  const Window child = first_child(display, window_);
+  if (child == 0) return false;
+  XEvent event{};
+  event.xcrossing.type = LeaveNotify;
+  event.xcrossing.window = child;
+  event.xcrossing.root = DefaultRootWindow(display);
+  event.xcrossing.mode = NotifyGrab;
+  event.xcrossing.detail = NotifyAncestor;
+  event.xcrossing.same_screen = True;
+  XSendEvent(display, child, True, LeaveWindowMask, &event);
   XSync(display, False);
   return true;
 }

@@ -30,10 +30,19 @@ class TestParent {
   int child_count() const;
   // Delivers waiting window-system messages (Windows: timers, paints).
   void pump_messages();
-  // Sends pointer input to the first child window, in its coordinates (false
-  // where not supported: motion on Windows).
-  bool send_button(bool down, int x, int y);
+  // Sends pointer input to the first child window, in its coordinates, as
+  // the window system delivers it (false without a child). A button event
+  // is stamped time_ms on X11; on Windows it carries the time of the last
+  // message the thread took from its queue. send_motion also moves the
+  // window system's pointer there (X11); send_motion_event leaves it where
+  // it is.
+  bool send_button(bool down, int x, int y, std::uint32_t time_ms = 0);
   bool send_motion(int x, int y);
+  bool send_motion_event(int x, int y);
+  // Another window takes the pointer from the first child, as a window
+  // manager's or host's grab does mid-drag (X11: the leave such a grab
+  // causes; Windows: the capture goes to the parent and back).
+  bool take_pointer();
   // What the screen shows inside the parent (its children included), as RGBA
   // rows from the top (X11); false when it cannot be read, as on Windows,
   // where GDI cannot read an OpenGL child back.
