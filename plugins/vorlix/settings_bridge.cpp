@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "vorlix/param_fields.h"
 
@@ -12,6 +13,18 @@ namespace {
 
 float sanitize(float db, float lo, float hi) noexcept {
   return std::isfinite(db) ? std::clamp(db, lo, hi) : 0.0f;
+}
+
+// Every row's read as a direct call the compiler can inline: the table is a
+// constant, so no row is looked up at run time.
+template <std::size_t Row>
+void read_row(const StripParams& params, ChainSettings& s) noexcept {
+  constexpr auto read = param_fields[Row].read;
+  read(params, s);
+}
+template <std::size_t... Row>
+void read_rows(const StripParams& params, ChainSettings& s, std::index_sequence<Row...>) noexcept {
+  (read_row<Row>(params, s), ...);
 }
 
 }  // namespace
@@ -50,7 +63,7 @@ ChainSettings settings_from_params(const StripParams& params, const PersistedArr
   s.tessik.levels = sanitize_tessik_levels(pattern.gains);
   s.helvane.gains = sanitize_helvane_gains(gains);
   // Each parameter is read once, into its own field.
-  for (const ParamField& field : param_fields) field.read(params, s);
+  read_rows(params, s, std::make_index_sequence<param_fields.size()>{});
   // Every module carries the shared gate, source and pitch.
   s.helvane.threshold = s.grisk.threshold = s.tessik.threshold = s.gate;
   s.helvane.source = s.grisk.source = s.tessik.source = s.source;
