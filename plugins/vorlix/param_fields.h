@@ -42,6 +42,8 @@ enum class FieldRule : std::uint8_t {
   return rule == FieldRule::Continuous || rule == FieldRule::OffBelow;
 }
 
+// A rule with its constants; a template argument of each row, so every row's
+// functions are compiled for exactly its conversion.
 struct FieldConversion {
   FieldRule rule = FieldRule::Continuous;
   float off_below = 0.0f;     // OffBelow
@@ -49,20 +51,6 @@ struct FieldConversion {
   std::int32_t high = 0;      // Count
   std::uint32_t choices = 0;  // Choice: the number of members
 };
-
-inline constexpr FieldConversion as_is{FieldRule::Continuous};
-inline constexpr FieldConversion on_switch{FieldRule::Switch};
-inline constexpr FieldConversion off_switch{FieldRule::OffSwitch};
-inline constexpr FieldConversion order_slots{FieldRule::Order};
-[[nodiscard]] constexpr FieldConversion off_below(float threshold) noexcept {
-  return {FieldRule::OffBelow, threshold};
-}
-[[nodiscard]] constexpr FieldConversion count(std::int32_t low, std::int32_t high) noexcept {
-  return {FieldRule::Count, 0.0f, low, high};
-}
-[[nodiscard]] constexpr FieldConversion choice(std::size_t members) noexcept {
-  return {FieldRule::Choice, 0.0f, 0, 0, static_cast<std::uint32_t>(members)};
-}
 
 // One row. The functions are fixed per row and allocate nothing; read runs on
 // the audio thread.
@@ -82,6 +70,21 @@ struct ParamField {
 };
 
 namespace param_field_rows {
+
+// The conversions the rows use.
+inline constexpr FieldConversion as_is{FieldRule::Continuous};
+inline constexpr FieldConversion on_switch{FieldRule::Switch};
+inline constexpr FieldConversion off_switch{FieldRule::OffSwitch};
+inline constexpr FieldConversion order_slots{FieldRule::Order};
+[[nodiscard]] constexpr FieldConversion off_below(float threshold) noexcept {
+  return {FieldRule::OffBelow, threshold};
+}
+[[nodiscard]] constexpr FieldConversion count(std::int32_t low, std::int32_t high) noexcept {
+  return {FieldRule::Count, 0.0f, low, high};
+}
+[[nodiscard]] constexpr FieldConversion choice(std::size_t members) noexcept {
+  return {FieldRule::Choice, 0.0f, 0, 0, static_cast<std::uint32_t>(members)};
+}
 
 // A member reached from a root object through a chain of member pointers.
 template <auto... Members>
@@ -221,15 +224,15 @@ inline constexpr std::array<ParamField, strip_param_count> param_fields = [] {
   using TS = TessikSettings;
   constexpr auto steps_max = static_cast<std::int32_t>(tessik_step_count);
   return std::array<ParamField, strip_param_count>{
-      r::top<&S::source, &C::source, choice(source_count)>("source"),
-      r::pitch<&PP::note, &Pitch::note, count(min_pitch_note, max_pitch_note)>("note"),
-      r::pitch<&PP::scale, &Pitch::scale, choice(scale_count)>("scale"),
-      r::pitch<&PP::bends, &Pitch::bends, on_switch>("bends"),
+      r::top<&S::source, &C::source, r::choice(source_count)>("source"),
+      r::pitch<&PP::note, &Pitch::note, r::count(min_pitch_note, max_pitch_note)>("note"),
+      r::pitch<&PP::scale, &Pitch::scale, r::choice(scale_count)>("scale"),
+      r::pitch<&PP::bends, &Pitch::bends, r::on_switch>("bends"),
       r::top<&S::gate, &C::gate>("gate"),
-      r::top<&S::order, &C::order, order_slots>("order"),
-      r::top<&S::bypass, &C::bypass, on_switch>("bypass"),
+      r::top<&S::order, &C::order, r::order_slots>("order"),
+      r::top<&S::bypass, &C::bypass, r::on_switch>("bypass"),
 
-      r::helvane<&HP::on, &HS::off, off_switch>("on"),
+      r::helvane<&HP::on, &HS::off, r::off_switch>("on"),
       r::helvane<&HP::tilt, &HS::tilt>("tilt"),
       r::helvane<&HP::odd_even, &HS::odd_even>("odd-even"),
       r::helvane<&HP::between, &HS::between>("between"),
@@ -237,25 +240,25 @@ inline constexpr std::array<ParamField, strip_param_count> param_fields = [] {
       r::helvane<&HP::smooth, &HS::smooth>("smooth"),
       r::helvane<&HP::mix, &HS::mix>("mix"),
       r::helvane<&HP::output, &HS::output>("output"),
-      r::helvane<&HP::harmonics, &HS::harmonics, count(0, r::count_max)>("harmonics"),
-      r::helvane<&HP::snap, &HS::snap, on_switch>("snap"),
+      r::helvane<&HP::harmonics, &HS::harmonics, r::count(0, r::count_max)>("harmonics"),
+      r::helvane<&HP::snap, &HS::snap, r::on_switch>("snap"),
 
-      r::grisk<&GP::on, &GS::off, off_switch>("on"),
-      r::grisk<&GP::curve, &GS::curve, choice(curve_count)>("curve"),
+      r::grisk<&GP::on, &GS::off, r::off_switch>("on"),
+      r::grisk<&GP::curve, &GS::curve, r::choice(curve_count)>("curve"),
       r::grisk<&GP::drive, &GS::drive>("drive"),
       r::grisk<&GP::bias, &GS::bias>("bias"),
       r::grisk<&GP::normalize, &GS::normalize>("normalize"),
-      r::grisk<&GP::floor, &GS::floor, off_below(r::grisk_floor_min)>("floor"),
+      r::grisk<&GP::floor, &GS::floor, r::off_below(r::grisk_floor_min)>("floor"),
       r::grisk<&GP::push, &GS::push>("push"),
-      r::grisk<&GP::bright, &GS::bright, off_below(r::grisk_bright_min)>("bright"),
+      r::grisk<&GP::bright, &GS::bright, r::off_below(r::grisk_bright_min)>("bright"),
       r::grisk<&GP::mix, &GS::mix>("mix"),
       r::grisk<&GP::output, &GS::output>("output"),
-      r::grisk<&GP::push_at, &GS::push_at, count(0, r::count_max)>("push-at"),
-      r::grisk<&GP::auto_gain, &GS::auto_gain, on_switch>("auto-gain"),
+      r::grisk<&GP::push_at, &GS::push_at, r::count(0, r::count_max)>("push-at"),
+      r::grisk<&GP::auto_gain, &GS::auto_gain, r::on_switch>("auto-gain"),
 
-      r::tessik<&TP::on, &TS::off, off_switch>("on"),
-      r::tessik<&TP::seed, &TS::seed, choice(seed_count)>("seed"),
-      r::tessik<&TP::steps, &TS::steps, count(1, steps_max)>("steps"),
+      r::tessik<&TP::on, &TS::off, r::off_switch>("on"),
+      r::tessik<&TP::seed, &TS::seed, r::choice(seed_count)>("seed"),
+      r::tessik<&TP::steps, &TS::steps, r::count(1, steps_max)>("steps"),
       r::tessik<&TP::edge, &TS::edge>("edge"),
       r::tessik<&TP::level_jitter, &TS::level_jitter>("level-jitter"),
       r::tessik<&TP::time_jitter, &TS::time_jitter>("time-jitter"),
@@ -265,7 +268,7 @@ inline constexpr std::array<ParamField, strip_param_count> param_fields = [] {
       r::tessik<&TP::length, &TS::length>("length"),
       r::tessik<&TP::mix, &TS::mix>("mix"),
       r::tessik<&TP::output, &TS::output>("output"),
-      r::tessik<&TP::snap, &TS::snap, on_switch>("snap"),
+      r::tessik<&TP::snap, &TS::snap, r::on_switch>("snap"),
   };
 }();
 
@@ -273,9 +276,9 @@ inline constexpr std::array<ParamField, strip_param_count> param_fields = [] {
 static_assert([] {
   for (std::size_t i = 0; i < param_fields.size(); ++i) {
     for (std::size_t j = i + 1; j < param_fields.size(); ++j) {
-      if (param_fields[i].group == param_fields[j].group && param_fields[i].id == param_fields[j].id) {
-        return false;
-      }
+      const ParamField& a = param_fields[i];
+      const ParamField& b = param_fields[j];
+      if (a.group == b.group && a.id == b.id) return false;
     }
   }
   return true;
