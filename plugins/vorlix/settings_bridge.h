@@ -26,11 +26,8 @@ inline constexpr float tessik_level_max_db = 0.0f;
 [[nodiscard]] std::array<float, tessik_step_count> sanitize_tessik_levels(
     const std::array<float, tessik_step_count>& levels) noexcept;
 
-// The shared note settings of the pitch group: the note clamped to 12..72, a
-// key-lock index past the list read as Off.
-[[nodiscard]] Pitch read_pitch(const PitchParams& pitch) noexcept;
-
-// The whole record from the current parameter values; a persisted array that
+// The whole record from the current parameter values, each converted into
+// its field as the field table says (param_fields.h); a persisted array that
 // cannot be read at once (or sits behind a broken lock) comes from fallback.
 // Never waits, never allocates: safe on the audio thread.
 [[nodiscard]] ChainSettings settings_from_params(const StripParams& params,

@@ -1,4 +1,5 @@
-// The parameter table of the strip: ids, names, ranges, defaults and units.
+// The strip's parameters: names, ranges, defaults, units and texts. Their ids,
+// order and fields are the field table's (param_fields.h).
 #include "vorlix/strip_params.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "common/dsp/note_name.h"
 #include "common/dsp/numeric.h"
 #include "common/dsp/settings.h"
+#include "vorlix/param_fields.h"
 
 namespace vorlix {
 namespace {
@@ -72,10 +74,6 @@ PitchParams::PitchParams()
       scale(Param::make_enum("Key lock", choices(scale_names, scale_ids), 0)),
       bends(Param::make_bool("Follow bends", false)) {}
 
-ParamList PitchParams::list() {
-  return {{"note", &note, ""}, {"scale", &scale, ""}, {"bends", &bends, ""}};
-}
-
 HelvaneParams::HelvaneParams()
     : on(Param::make_bool("Helvane on", true)),
       tilt(Param::make_float("Helvane tilt", -12.0f, 12.0f, 0.0f, unit_db_per_octave)),
@@ -87,13 +85,6 @@ HelvaneParams::HelvaneParams()
       output(Param::make_float("Helvane output", -12.0f, 12.0f, 0.0f, unit_db)),
       harmonics(Param::make_int("Helvane harmonics", 8, 32, 24)),
       snap(Param::make_bool("Helvane snap to semitone", true)) {}
-
-ParamList HelvaneParams::list() {
-  return {{"on", &on, ""},         {"tilt", &tilt, ""},     {"odd-even", &odd_even, ""},
-          {"between", &between, ""}, {"width", &width, ""},   {"smooth", &smooth, ""},
-          {"mix", &mix, ""},       {"output", &output, ""}, {"harmonics", &harmonics, ""},
-          {"snap", &snap, ""}};
-}
 
 GriskParams::GriskParams()
     : on(Param::make_bool("Grisk on", true)),
@@ -108,13 +99,6 @@ GriskParams::GriskParams()
       output(Param::make_float("Grisk output", -12.0f, 12.0f, 0.0f, unit_db)),
       push_at(Param::make_int("Grisk push at", 1, 16, 3)),
       auto_gain(Param::make_bool("Grisk auto gain", true)) {}
-
-ParamList GriskParams::list() {
-  return {{"on", &on, ""},         {"curve", &curve, ""},         {"drive", &drive, ""},
-          {"bias", &bias, ""},     {"normalize", &normalize, ""}, {"floor", &floor, ""},
-          {"push", &push, ""},     {"bright", &bright, ""},       {"mix", &mix, ""},
-          {"output", &output, ""}, {"push-at", &push_at, ""},     {"auto-gain", &auto_gain, ""}};
-}
 
 TessikParams::TessikParams()
     : on(Param::make_bool("Tessik on", true)),
@@ -136,22 +120,6 @@ TessikParams::TessikParams()
       output(Param::make_float("Tessik output", -12.0f, 12.0f, tessik_defaults().output, unit_db)),
       snap(Param::make_bool("Tessik snap to semitone", tessik_defaults().snap)) {}
 
-ParamList TessikParams::list() {
-  return {{"on", &on, ""},
-          {"seed", &seed, ""},
-          {"steps", &steps, ""},
-          {"edge", &edge, ""},
-          {"level-jitter", &level_jitter, ""},
-          {"time-jitter", &time_jitter, ""},
-          {"grit", &grit, ""},
-          {"tone", &tone, ""},
-          {"position", &position, ""},
-          {"length", &length, ""},
-          {"mix", &mix, ""},
-          {"output", &output, ""},
-          {"snap", &snap, ""}};
-}
-
 StripParams::StripParams()
     : source(Param::make_enum("Pitch source", choices(source_names, source_ids), 0)),
       gate(Param::make_float("Gate", -60.0f, -20.0f, chain_defaults().gate, unit_db)),
@@ -164,16 +132,17 @@ StripParams::StripParams()
 
 ParamList StripParams::list_params() {
   ParamList out;
-  out.reserve(strip_param_count);
-  out.push_back({"source", &source, ""});
-  framework::append_group(out, pitch.list(), "", "Pitch");
-  out.push_back({"gate", &gate, ""});
-  out.push_back({"order", &order, ""});
-  out.push_back({"bypass", &bypass, ""});
-  framework::append_group(out, helvane.list(), helvane_prefix, "Helvane");
-  framework::append_group(out, grisk.list(), grisk_prefix, "Grisk");
-  framework::append_group(out, tessik.list(), tessik_prefix, "Tessik");
+  out.reserve(param_fields.size());
+  for (const ParamField& f : param_fields) {
+    out.push_back({full_param_id(f), &f.param(*this), std::string(group_path(f.group))});
+  }
   return out;
+}
+
+std::string full_param_id(const ParamField& field) {
+  std::string id(group_prefix(field.group));
+  id += field.id;
+  return id;
 }
 
 }  // namespace vorlix

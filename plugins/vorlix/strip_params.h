@@ -88,8 +88,6 @@ struct PitchParams {
   PitchParams();
   PitchParams(const PitchParams&) = delete;
   PitchParams& operator=(const PitchParams&) = delete;
-  // Inner ids, empty paths, member order.
-  [[nodiscard]] framework::ParamList list();
 
   framework::Param note;
   framework::Param scale;
@@ -100,7 +98,6 @@ struct HelvaneParams {
   HelvaneParams();
   HelvaneParams(const HelvaneParams&) = delete;
   HelvaneParams& operator=(const HelvaneParams&) = delete;
-  [[nodiscard]] framework::ParamList list();
 
   framework::Param on;
   framework::Param tilt;
@@ -118,7 +115,6 @@ struct GriskParams {
   GriskParams();
   GriskParams(const GriskParams&) = delete;
   GriskParams& operator=(const GriskParams&) = delete;
-  [[nodiscard]] framework::ParamList list();
 
   framework::Param on;
   framework::Param curve;
@@ -138,7 +134,6 @@ struct TessikParams {
   TessikParams();
   TessikParams(const TessikParams&) = delete;
   TessikParams& operator=(const TessikParams&) = delete;
-  [[nodiscard]] framework::ParamList list();
 
   framework::Param on;
   framework::Param seed;
@@ -162,7 +157,8 @@ struct StripParams {
   StripParams(const StripParams&) = delete;
   StripParams& operator=(const StripParams&) = delete;
 
-  // All 42 parameters in host order as (full id, parameter, group path).
+  // All 42 parameters in host order as (full id, parameter, group path), as
+  // the field table lists them.
   [[nodiscard]] framework::ParamList list_params();
 
   framework::Param source;

@@ -10,6 +10,7 @@
 #include "common/dsp/types.h"
 #include "framework/plugin/gestures.h"
 #include "framework/plugin/param.h"
+#include "vorlix/param_fields.h"
 #include "vorlix/strip_params.h"
 
 namespace vorlix {
@@ -42,8 +43,14 @@ class FrameworkEditContext final : public EditContext {
 };
 
 // The continuous parameters whose gesture stays open while a pointer button
-// is held: gate, 7 Helvane, 8 Grisk and 9 Tessik values, in that order.
-inline constexpr std::size_t continuous_param_count = 25;
+// is held, in the field table's order: gate, 7 Helvane, 8 Grisk and 9 Tessik
+// values.
+inline constexpr std::size_t continuous_param_count = [] {
+  std::size_t n = 0;
+  for (const ParamField& field : param_fields) n += is_continuous(field.rule) ? 1 : 0;
+  return n;
+}();
+static_assert(continuous_param_count == 25);
 using GestureFlags = std::array<bool, continuous_param_count>;
 
 // Turns every difference between before (built from the parameters before
@@ -54,9 +61,5 @@ using GestureFlags = std::array<bool, continuous_param_count>;
 // editor state across frames and windows.
 void write_back_edits(StripParams& params, EditContext& context, const ChainSettings& before,
                       const ChainSettings& edited, bool pointer_down, GestureFlags& gesture_open);
-
-// The pitch group's part: note, key lock and bends, each a complete gesture.
-void write_back_pitch(PitchParams& pitch, EditContext& context, const Pitch& before,
-                      const Pitch& edited);
 
 }  // namespace vorlix

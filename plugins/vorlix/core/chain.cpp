@@ -2,8 +2,11 @@
 #include "vorlix/core/chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "common/dsp/numeric.h"
@@ -22,41 +25,62 @@ dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
   return t;
 }
 
-// Every float field of a record beside its arrays, in a fixed order.
-constexpr std::array helvane_floats{&HelvaneSettings::tilt,  &HelvaneSettings::odd_even,  &HelvaneSettings::between,
-                                    &HelvaneSettings::width, &HelvaneSettings::smooth,    &HelvaneSettings::threshold,
-                                    &HelvaneSettings::mix,   &HelvaneSettings::output};
-constexpr std::array grisk_floats{&GriskSettings::drive,  &GriskSettings::bias,      &GriskSettings::normalize,
-                                  &GriskSettings::floor,  &GriskSettings::push,      &GriskSettings::bright,
-                                  &GriskSettings::threshold, &GriskSettings::mix,    &GriskSettings::output};
-constexpr std::array tessik_floats{&TessikSettings::edge,     &TessikSettings::level_jitter, &TessikSettings::time_jitter,
-                                   &TessikSettings::grit,     &TessikSettings::tone,         &TessikSettings::position,
-                                   &TessikSettings::length,   &TessikSettings::threshold,    &TessikSettings::mix,
-                                   &TessikSettings::output};
-constexpr std::size_t float_field_count = helvane_harmonic_count + helvane_floats.size() + grisk_floats.size() +
-                                          tessik_step_count + tessik_floats.size() + 1;  // and the gate
-
-std::array<float, float_field_count> float_fields(const ChainSettings& s) noexcept {
-  std::array<float, float_field_count> out{};
-  auto at = std::copy(s.helvane.gains.begin(), s.helvane.gains.end(), out.begin());
-  for (const auto field : helvane_floats) *at++ = s.helvane.*field;
-  for (const auto field : grisk_floats) *at++ = s.grisk.*field;
-  at = std::copy(s.tessik.levels.begin(), s.tessik.levels.end(), at);
-  for (const auto field : tessik_floats) *at++ = s.tessik.*field;
-  *at = s.gate;
-  return out;
+// Every field of a record, in declaration order. The binding must name each
+// member, so a field added to a record does not compile until it is listed
+// here, and so cannot be left out of the comparison below.
+auto fields_of(const HelvaneSettings& s) noexcept {
+  const auto& [gains, tilt, odd_even, between, width, harmonics, smooth, threshold, mix, output, source, pitch,
+               snap, off] = s;
+  return std::tie(gains, tilt, odd_even, between, width, harmonics, smooth, threshold, mix, output, source, pitch,
+                  snap, off);
+}
+auto fields_of(const GriskSettings& s) noexcept {
+  const auto& [drive, bias, normalize, floor, push_at, push, bright, threshold, mix, output, curve, source, pitch,
+               auto_gain, off] = s;
+  return std::tie(drive, bias, normalize, floor, push_at, push, bright, threshold, mix, output, curve, source, pitch,
+                  auto_gain, off);
+}
+auto fields_of(const TessikSettings& s) noexcept {
+  const auto& [grit_flags, levels, steps, edge, level_jitter, time_jitter, grit, tone, position, length, threshold,
+               mix, output, pitch, seed, snap, off, source] = s;
+  return std::tie(grit_flags, levels, steps, edge, level_jitter, time_jitter, grit, tone, position, length,
+                  threshold, mix, output, pitch, seed, snap, off, source);
+}
+auto fields_of(const ChainSettings& s) noexcept {
+  const auto& [tessik, grisk, helvane, gate, pitch, bypass, source, order] = s;
+  return std::tie(tessik, grisk, helvane, gate, pitch, bypass, source, order);
 }
 
-// Equal bit for bit. The records' == compares every field; what it takes as
-// equal but the processing can tell apart is a zero of the other sign (a bias
-// of -0 shapes silence into zeros of the other sign), so the float fields are
-// compared as bits as well.
-bool same_record_bits(const ChainSettings& a, const ChainSettings& b) noexcept {
-  if (!(a == b)) return false;
-  const auto fa = float_fields(a);
-  const auto fb = float_fields(b);
-  return std::memcmp(fa.data(), fb.data(), sizeof(fa)) == 0;
+template <class T>
+inline constexpr bool is_std_array = false;
+template <class T, std::size_t N>
+inline constexpr bool is_std_array<std::array<T, N>> = true;
+
+// Equal bit for bit: floats by their bits (a zero of the other sign differs:
+// a bias of -0 shapes silence into zeros of the other sign; a NaN equals the
+// same NaN, though no accepted record holds one), arrays element by element,
+// records field by field, everything else by ==.
+template <class T>
+bool same_bits(const T& a, const T& b) noexcept {
+  if constexpr (std::is_same_v<T, float>) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  } else if constexpr (is_std_array<T>) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!same_bits(a[i], b[i])) return false;
+    }
+    return true;
+  } else if constexpr (requires { fields_of(a); }) {
+    return std::apply(
+        [&b](const auto&... fa) {
+          return std::apply([&fa...](const auto&... fb) { return (same_bits(fa, fb) && ...); }, fields_of(b));
+        },
+        fields_of(a));
+  } else {
+    return a == b;
+  }
 }
+
+bool same_record_bits(const ChainSettings& a, const ChainSettings& b) noexcept { return same_bits(a, b); }
 
 }  // namespace
 

@@ -157,7 +157,7 @@ TEST_F(SettingsBridge, EnumeratedIndexesMapToTheirMembers) {
 TEST_F(SettingsBridge, NoteIsHeldWithin12To72) {
   for (const auto& [set, expected] : {std::pair{80.0f, 72}, {5.0f, 12}, {72.0f, 72}}) {
     params.pitch.note.set_value(set);
-    EXPECT_EQ(read_pitch(params.pitch).note, expected) << set;
+    EXPECT_EQ(settings_from_params(params, fallback).pitch.note, expected) << set;
   }
 }
 
