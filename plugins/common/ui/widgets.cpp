@@ -17,7 +17,6 @@ constexpr float pointer_width = 2.0f;
 constexpr float label_size_small = 12.0f;
 constexpr float label_size_large = 14.0f;
 constexpr float large_knob_size = 100.0f;
-constexpr float meter_label_width = 70.0f;
 constexpr float meter_label_height = 16.0f;
 constexpr float meter_bar_height = 10.0f;
 constexpr float meter_floor_db = -60.0f;
@@ -204,7 +203,12 @@ int level_text(char* out, int capacity, float level_db) {
   return std::clamp(n, 0, capacity - 1);
 }
 
-void level_meter(std::string_view label_text, float level_db, ImU32 colour, float width) {
+float level_value_width() {
+  // Monospace, so every value of this many characters is as wide.
+  return text_size("-60.0 dB", monospace_text_size, Family::Monospace).x;
+}
+
+void level_meter(std::string_view label_text, float level_db, ImU32 colour, float width, float label_width) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   width = std::max(width, 1.0f);
@@ -218,10 +222,10 @@ void level_meter(std::string_view label_text, float level_db, ImU32 colour, floa
   const ImVec2 label_size = text_size(label_text, 11.0f);
   const ImVec2 box(origin.x, origin.y + (row_h - meter_label_height) * 0.5f);
   paint_text(list,
-             ImVec2(box.x + (meter_label_width - label_size.x) * 0.5f, box.y + (meter_label_height - label_size.y) * 0.5f),
+             ImVec2(box.x + (label_width - label_size.x) * 0.5f, box.y + (meter_label_height - label_size.y) * 0.5f),
              label_text, MUTED, 11.0f);
 
-  const ImVec2 bar_min(origin.x + meter_label_width + style.ItemSpacing.x, origin.y + (row_h - meter_bar_height) * 0.5f);
+  const ImVec2 bar_min(origin.x + label_width + style.ItemSpacing.x, origin.y + (row_h - meter_bar_height) * 0.5f);
   const ImVec2 bar_max(bar_min.x + width, bar_min.y + meter_bar_height);
   list.AddRectFilled(bar_min, bar_max, WELL, 1.0f);
   const float f = level_fraction(level_db);
