@@ -134,12 +134,14 @@ class GriskPanelFrames : public ::testing::Test {
   void frame() { ui_.frame(body()); }
 
   // The centre of the knob in a column of the knob card, whose top edge lies
-  // under the 320-point top row.
+  // under the 320-point top row. The cells centre their contents in the
+  // height of the row's 80-point knobs' cells, so a smaller knob sits half the
+  // difference lower.
   ImVec2 knob_centre(int column, float size) const {
     const float inner = avail_ - 2 * card_inset;
     const float cell = inner / (state_.advanced ? 10.0f : 5.0f);
     const float top = top_row + 320 + 6 + card_inset;
-    return ImVec2(origin.x + card_inset + (static_cast<float>(column) + 0.5f) * cell, top + size / 2);
+    return ImVec2(origin.x + card_inset + (static_cast<float>(column) + 0.5f) * cell, top + (80 - size) / 2 + size / 2);
   }
 
   // The centre of a curve label: the row starts 4 points under the
