@@ -80,7 +80,7 @@ void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float 
   const float size = size_override > 0.0f ? size_override : spec.size;
   if (cell_width <= 0.0f) {
     cell_width = std::max({size, text_size(spec.label, knob_label_text_size(size)).x,
-                           number_field_size(spec.value, spec.range.min, spec.range.max, spec.unit).x});
+                           number_field_size(spec.value, spec.range.min, spec.range.max, spec.unit, spec.decimals).x});
   }
   const ImVec2 top = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
@@ -88,7 +88,7 @@ void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float 
   if (offset > 0.0f) ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + offset));
   const Response r =
       param_knob_centred(spec.label, spec.value, spec.range, spec.default_value, spec.unit, size, ACCENT, cell_width,
-                         spec.snap);
+                         spec.snap, spec.decimals);
   // The cell spans its whole height, its contents in the middle.
   ImGuiWindow& window = *ImGui::GetCurrentWindow();
   window.DC.CursorMaxPos.y = std::max(window.DC.CursorMaxPos.y, top.y + cell_height);

@@ -40,6 +40,7 @@ struct KnobSpec {
   float size = 54.0f;      // side of the knob's square, points
   std::string_view help;   // status-line help while hovered or focused
   Snap snap = nullptr;     // rule for the stored value (see knob), or none
+  int decimals = 1;        // the number field's decimals: 0 for a whole count, as its parameter shows it
 };
 
 // A labelled knob centred in a column of cell_width points (0: as wide as its

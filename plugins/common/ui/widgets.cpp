@@ -170,7 +170,8 @@ float knob_label_size(float knob_size) { return knob_size > large_knob_size ? la
 void knob_label(std::string_view text, float size) { label(text, MUTED, knob_label_size(size)); }
 
 Response param_knob_centred(std::string_view label_text, float& value, Range range, float default_value,
-                            std::string_view unit, float size, ImU32 accent, float cell_width, Snap snap) {
+                            std::string_view unit, float size, ImU32 accent, float cell_width, Snap snap,
+                            int decimals) {
   ImGui::PushID(label_text.data(), label_text.data() + label_text.size());
   const float left = ImGui::GetCursorScreenPos().x;
   centre_next(left, cell_width, size);
@@ -178,9 +179,9 @@ Response param_knob_centred(std::string_view label_text, float& value, Range ran
   const float label_size = knob_label_size(size);
   centre_next(left, cell_width, text_size(label_text, label_size).x);
   label(label_text, MUTED, label_size);
-  const float field_w = number_field_size(value, range.min, range.max, unit).x;
+  const float field_w = number_field_size(value, range.min, range.max, unit, decimals).x;
   centre_next(left, cell_width, field_w);
-  number_field("##value", value, range.min, range.max, number_field_step, unit, snap);
+  number_field("##value", value, range.min, range.max, number_field_step, unit, snap, decimals);
   ImGui::PopID();
   return r;
 }

@@ -59,10 +59,11 @@ Response param_knob(std::string_view label, float& value, Range range, float def
                     float size, ImU32 accent, Snap snap = nullptr);
 
 // param_knob with each of its three items centred in a cell of cell_width
-// points starting at the cursor (no centring when cell_width is 0).
+// points starting at the cursor (no centring when cell_width is 0); the
+// number field shows decimals decimals (0 for a whole count).
 Response param_knob_centred(std::string_view label, float& value, Range range, float default_value,
                             std::string_view unit, float size, ImU32 accent, float cell_width,
-                            Snap snap = nullptr);
+                            Snap snap = nullptr, int decimals = 1);
 
 // The label under a knob alone.
 void knob_label(std::string_view text, float size);

@@ -203,7 +203,7 @@ void grisk_knobs(GriskSettings& settings, GriskPanelState& state, float width) {
     ImGui::SetCursorScreenPos(ImVec2(origin.x + static_cast<float>(column) * cell_width, origin.y));
     ui::knob_cell(state.help, ui::KnobSpec{.label = knob.label, .value = value, .range = knob.range,
                                            .default_value = default_value, .unit = knob.unit, .size = knob.size,
-                                           .help = knob.help, .snap = knob.snap},
+                                           .help = knob.help, .snap = knob.snap, .decimals = integer ? 0 : 1},
                   cell_width, 0.0f, row_height);
     bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     ++column;

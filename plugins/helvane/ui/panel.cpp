@@ -163,7 +163,8 @@ void helvane_knobs(HelvaneSettings& settings, HelvanePanelState& state, float wi
     ui::knob_cell(state.help,
                   ui::KnobSpec{.label = knob.label, .value = value, .range = knob.range,
                                .default_value = knob.default_value, .unit = knob.unit, .size = knob.size,
-                               .help = knob.help, .snap = knob.field != nullptr ? nullptr : &nearest_count},
+                               .help = knob.help, .snap = knob.field != nullptr ? nullptr : &nearest_count,
+                               .decimals = knob.field != nullptr ? 1 : 0},
                   cell_width, 0.0f, row_height);
     if (knob.field == nullptr) settings.harmonics = harmonics_from_knob(harmonics);
   }
