@@ -218,16 +218,24 @@ void note_picker(Pitch& pitch, bool octave) {
 }
 
 void octave_row(std::uint8_t& note) {
+  // Every item centred on the buttons' height.
+  constexpr const char* minus = "\xE2\x88\x92";  // U+2212 minus sign
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float height = std::max(selectable_label_size(minus).y, selectable_label_size("+").y);
+  Row row(Row::Direction::LeftToRight, origin.x, origin.y, height, ImGui::GetStyle().ItemSpacing.x);
+  row.next(text_size("OCTAVE", caption_size));
   label("OCTAVE", MUTED, caption_size);
-  ImGui::SameLine();
-  if (button("\xE2\x88\x92").clicked) note = octave_down(note);  // U+2212 minus sign
-  ImGui::SameLine();
+  row.next(selectable_label_size(minus));
+  if (button(minus).clicked) note = octave_down(note);
   const std::string octave = std::to_string(note / 12 - 1);
+  row.next(text_size(octave, monospace_text_size, Family::Monospace));
   label(octave, TEXT, monospace_text_size, Family::Monospace);
-  ImGui::SameLine();
+  row.next(selectable_label_size("+"));
   if (button("+").clicked) note = octave_up(note);
-  ImGui::SameLine();
-  label(note_name(note), ACCENT, body_text_size);
+  const std::string name = note_name(note);
+  row.next(text_size(name, body_text_size));
+  label(name, ACCENT, body_text_size);
+  claim_row(origin, row.x(), height);
 }
 
 }  // namespace vorlix::ui

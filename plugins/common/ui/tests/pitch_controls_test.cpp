@@ -4,7 +4,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstdint>
 
 #include "common/ui/editor_parts.h"
@@ -80,6 +82,39 @@ TEST(OctaveRow, StepsAnOctaveOnlyWithinTheRange) {
     SCOPED_TRACE(static_cast<int>(c.note));
     EXPECT_EQ(octave_down(c.note), c.down);
     EXPECT_EQ(octave_up(c.note), c.up);
+  }
+}
+
+TEST(OctaveRow, CaptionNumberAndNoteNameAreCentredOnTheButtons) {
+  testing::Headless ui;
+  std::uint8_t note = 29;
+  int first_vertex = 0;
+  const auto body = [&] {
+    first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+    ImGui::SetCursorScreenPos(ImVec2(20, 20));
+    octave_row(note);
+  };
+  ui.frame(body);
+  ui.frame(body);
+  const ImGuiID root = ImGui::FindWindowByName("root")->ID;
+  const ImRect minus = drawn_rect(ImHashStr("\xE2\x88\x92", 0, root));
+  const ImRect plus = drawn_rect(ImHashStr("+", 0, root));
+  ASSERT_GT(minus.GetWidth(), 0.0f);
+  EXPECT_EQ(plus.GetCenter().y, minus.GetCenter().y);
+  // The glyphs of "OCTAVE" (MUTED) and "F1" (ACCENT): capitals and digits,
+  // whose ink centre lies within a point of their line's centre.
+  for (const ImU32 colour : {MUTED, ACCENT}) {
+    SCOPED_TRACE(colour);
+    float top = FLT_MAX;
+    float bottom = -FLT_MAX;
+    const ImDrawList& list = ui.draw_list();
+    for (int i = first_vertex; i < list.VtxBuffer.Size; ++i) {
+      if (list.VtxBuffer[i].col != colour) continue;
+      top = std::min(top, list.VtxBuffer[i].pos.y);
+      bottom = std::max(bottom, list.VtxBuffer[i].pos.y);
+    }
+    ASSERT_LT(top, bottom);
+    EXPECT_NEAR((top + bottom) * 0.5f, minus.GetCenter().y, 1.0f);
   }
 }
 
