@@ -64,17 +64,34 @@ void card_end(float min_width) {
   ImGui::Dummy(max - origin);
 }
 
-void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float size_override) {
+namespace {
+
+float knob_label_text_size(float knob_size) { return knob_size > 100.0f ? 14.0f : 12.0f; }
+
+}  // namespace
+
+float knob_cell_height(float size) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.y;
+  // A label's line is as tall whatever its text.
+  return size + spacing + text_size("", knob_label_text_size(size)).y + spacing + number_field_size(0, 0, 1, "").y;
+}
+
+void knob_cell(std::string& help, const KnobSpec& spec, float cell_width, float size_override, float cell_height) {
   const float size = size_override > 0.0f ? size_override : spec.size;
   if (cell_width <= 0.0f) {
-    const float label_size = size > 100.0f ? 14.0f : 12.0f;
-    cell_width = std::max({size, text_size(spec.label, label_size).x,
-                           number_field_size(spec.value, spec.range.min, spec.range.max, spec.unit).x});
+    cell_width = std::max({size, text_size(spec.label, knob_label_text_size(size)).x,
+                           number_field_size(spec.value, spec.range.min, spec.range.max, spec.unit, spec.decimals).x});
   }
+  const ImVec2 top = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
+  const float offset = (cell_height - knob_cell_height(size)) * 0.5f;
+  if (offset > 0.0f) ImGui::SetCursorScreenPos(ImVec2(top.x, top.y + offset));
   const Response r =
       param_knob_centred(spec.label, spec.value, spec.range, spec.default_value, spec.unit, size, ACCENT, cell_width,
-                         spec.snap);
+                         spec.snap, spec.decimals);
+  // The cell spans its whole height, its contents in the middle.
+  ImGuiWindow& window = *ImGui::GetCurrentWindow();
+  window.DC.CursorMaxPos.y = std::max(window.DC.CursorMaxPos.y, top.y + cell_height);
   ImGui::EndGroup();
   hover_help(r, help, spec.help);
 }

@@ -40,13 +40,22 @@ struct KnobSpec {
   float size = 54.0f;      // side of the knob's square, points
   std::string_view help;   // status-line help while hovered or focused
   Snap snap = nullptr;     // rule for the stored value (see knob), or none
+  int decimals = 1;        // the number field's decimals: 0 for a whole count, as its parameter shows it
 };
 
 // A labelled knob centred in a column of cell_width points (0: as wide as its
-// widest item); writes spec.help into help while the knob itself is hovered or
-// has keyboard focus. size_override > 0 replaces KnobSpec::size (the Tessik
+// widest item) and, along the column, in cell_height points (0: from the
+// cursor down), so smaller knobs in a row of larger ones sit in the row's
+// middle; writes spec.help into help while the knob itself is hovered or has
+// keyboard focus. size_override > 0 replaces KnobSpec::size (the Tessik
 // panel's cells are all one size).
-void knob_cell(std::string& help, const KnobSpec& spec, float cell_width = 0.0f, float size_override = 0.0f);
+void knob_cell(std::string& help, const KnobSpec& spec, float cell_width = 0.0f, float size_override = 0.0f,
+               float cell_height = 0.0f);
+
+// The height a knob cell's contents take for a knob of size points: the knob,
+// its label and its number field, one item spacing apart. A row's cell height
+// is the largest of its knobs'.
+float knob_cell_height(float size);
 
 // Writes text into help while the response is hovered or focused. Within a
 // frame a hovered widget's help outranks a focused one's: focus help never

@@ -180,10 +180,10 @@ bool focus_activated(ImGuiID id) {
           key_pressed_once(ImGuiKey_KeyPadEnter));
 }
 
-int format_number(char* out, int capacity, float value, std::string_view unit) {
+int format_number(char* out, int capacity, float value, std::string_view unit, int decimals) {
   if (capacity <= 0) return 0;
-  const int n = std::snprintf(out, static_cast<std::size_t>(capacity), "%.1f%.*s", static_cast<double>(value),
-                              static_cast<int>(unit.size()), unit.data());
+  const int n = std::snprintf(out, static_cast<std::size_t>(capacity), "%.*f%.*s", std::clamp(decimals, 0, 6),
+                              static_cast<double>(value), static_cast<int>(unit.size()), unit.data());
   return std::clamp(n, 0, capacity - 1);
 }
 
@@ -198,7 +198,7 @@ bool parse_number(std::string_view text, float& value) {
 }
 
 bool number_field(const char* str_id, float& value, float min, float max, float step_per_point,
-                  std::string_view unit, Snap snap) {
+                  std::string_view unit, Snap snap, int decimals) {
   detail::KitState& state = detail::kit_state();
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImGuiID id = ImGui::GetID(str_id);
@@ -207,9 +207,9 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
   value = shown;
 
   std::array<char, 64> text{};
-  const int length = format_number(text.data(), static_cast<int>(text.size()), value, unit);
+  const int length = format_number(text.data(), static_cast<int>(text.size()), value, unit, decimals);
   const std::string_view text_view(text.data(), static_cast<std::size_t>(length));
-  const ImVec2 size = number_field_size(value, min, max, unit);
+  const ImVec2 size = number_field_size(value, min, max, unit, decimals);
 
   if (state.editing == id) {
     state.editing_shown = true;
@@ -290,9 +290,10 @@ bool number_field(const char* str_id, float& value, float min, float max, float 
   return changed;
 }
 
-ImVec2 number_field_size(float value, float min, float max, std::string_view unit) {
+ImVec2 number_field_size(float value, float min, float max, std::string_view unit, int decimals) {
   std::array<char, 64> text{};
-  const int length = format_number(text.data(), static_cast<int>(text.size()), clamp_to_range(value, min, max), unit);
+  const int length =
+      format_number(text.data(), static_cast<int>(text.size()), clamp_to_range(value, min, max), unit, decimals);
   return text_size(std::string_view(text.data(), static_cast<std::size_t>(length)), body_text_size) +
          ImGui::GetStyle().FramePadding * 2.0f;
 }

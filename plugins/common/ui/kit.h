@@ -63,20 +63,21 @@ bool focus_activated(ImGuiID id);
 // floor below which the value is 0, an integer step); nullptr for none.
 using Snap = float (*)(float value);
 
-// A number field: the value as text (with its unit suffix); dragging changes
-// it by step_per_point per point of horizontal movement, a click opens text
-// entry that commits on Enter or focus loss (Escape cancels); the value is held
-// within [min, max] from the moment the field is shown. Returns true when the
-// value changed in this frame.
+// A number field: the value as text with decimals decimals (0 for a whole
+// count) and its unit suffix; dragging changes it by step_per_point per point
+// of horizontal movement, a click opens text entry that commits on Enter or
+// focus loss (Escape cancels); the value is held within [min, max] from the
+// moment the field is shown. Returns true when the value changed in this frame.
 bool number_field(const char* id, float& value, float min, float max, float step_per_point,
-                  std::string_view unit, Snap snap = nullptr);
+                  std::string_view unit, Snap snap = nullptr, int decimals = 1);
 
 // The size the number field takes for value (clamped as it would be shown).
-ImVec2 number_field_size(float value, float min, float max, std::string_view unit);
+ImVec2 number_field_size(float value, float min, float max, std::string_view unit, int decimals = 1);
 
-// The number field's display text: one decimal and the unit ("-42.0 dB").
-// Writes a terminated text into out and returns its length.
-int format_number(char* out, int capacity, float value, std::string_view unit);
+// The number field's display text: the value with decimals decimals and the
+// unit ("-42.0 dB"; "24" with none). Writes a terminated text into out and
+// returns its length.
+int format_number(char* out, int capacity, float value, std::string_view unit, int decimals = 1);
 
 // Parses typed text as a number, ignoring surrounding blanks and a trailing
 // unit; false when no number leads the text or it is not finite.

@@ -119,15 +119,35 @@ std::uint8_t octave_up(std::uint8_t note) {
   return note + 12 <= max_pitch_note ? static_cast<std::uint8_t>(note + 12) : note;
 }
 
+ImVec2 pitch_detail_size(const Pitch& pitch) {
+  float widest = selectable_label_size(pitch_detail_label(Source::Note, pitch), control_text_size).x;
+  const auto measure = [&](Source source, const Pitch& p) {
+    widest = std::max(widest, selectable_label_size(pitch_detail_label(source, p), control_text_size).x);
+  };
+  for (const bool bends : {false, true}) measure(Source::Audio, Pitch{.bends = bends, .scale = Scale::Off});
+  for (const Scale scale : {Scale::Minor, Scale::Major, Scale::RootOnly}) {
+    for (std::uint8_t pc = 0; pc < 12; ++pc) {
+      measure(Source::Audio, Pitch{.scale = scale, .note = static_cast<std::uint8_t>(min_pitch_note + pc)});
+    }
+  }
+  for (std::uint8_t note = min_pitch_note; note <= max_pitch_note; ++note) {
+    measure(Source::Note, Pitch{.note = note});
+  }
+  return ImVec2(widest, selectable_label_size("", control_text_size).y);
+}
+
 void pitch_detail(Row& row, Source& source, Pitch& pitch) {
   const Source shown = source;
   const ImGuiID popup_id = ImGui::GetID(pitch_detail_popup);
+  // The button always takes the same place, and under MIDI that place stays
+  // empty, so the source selectors never move under the pointer.
+  const ImVec2 slot = pitch_detail_size(pitch);
+  row.next(slot);
   if (shown == Source::Midi) {
     close_popup(popup_id);
   } else {
     const std::string text = pitch_detail_label(shown, pitch);
-    row.next(selectable_label_size(text, control_text_size));
-    const Response r = button(text, control_text_size, ImVec2(0, 0), ACCENT);
+    const Response r = button(text, control_text_size, slot, ACCENT);
     if (r.hovered) tooltip(pitch_detail_tooltip(shown));
     if (r.clicked) {
       if (ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None)) {
@@ -198,16 +218,24 @@ void note_picker(Pitch& pitch, bool octave) {
 }
 
 void octave_row(std::uint8_t& note) {
+  // Every item centred on the buttons' height.
+  constexpr const char* minus = "\xE2\x88\x92";  // U+2212 minus sign
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float height = std::max(selectable_label_size(minus).y, selectable_label_size("+").y);
+  Row row(Row::Direction::LeftToRight, origin.x, origin.y, height, ImGui::GetStyle().ItemSpacing.x);
+  row.next(text_size("OCTAVE", caption_size));
   label("OCTAVE", MUTED, caption_size);
-  ImGui::SameLine();
-  if (button("\xE2\x88\x92").clicked) note = octave_down(note);  // U+2212 minus sign
-  ImGui::SameLine();
+  row.next(selectable_label_size(minus));
+  if (button(minus).clicked) note = octave_down(note);
   const std::string octave = std::to_string(note / 12 - 1);
+  row.next(text_size(octave, monospace_text_size, Family::Monospace));
   label(octave, TEXT, monospace_text_size, Family::Monospace);
-  ImGui::SameLine();
+  row.next(selectable_label_size("+"));
   if (button("+").clicked) note = octave_up(note);
-  ImGui::SameLine();
-  label(note_name(note), ACCENT, body_text_size);
+  const std::string name = note_name(note);
+  row.next(text_size(name, body_text_size));
+  label(name, ACCENT, body_text_size);
+  claim_row(origin, row.x(), height);
 }
 
 }  // namespace vorlix::ui

@@ -31,10 +31,17 @@ std::uint8_t picked_note(std::uint8_t note, int pitch_class);
 std::uint8_t octave_down(std::uint8_t note);
 std::uint8_t octave_up(std::uint8_t note);
 
+// The detail button's size: as wide as the widest label it can show (every
+// Audio label, the names of the notes min_pitch_note..max_pitch_note, and
+// pitch's own note name), so it never changes with the source or key lock.
+ImVec2 pitch_detail_size(const Pitch& pitch);
+
 // The detail button (with its popup) unless the source is MIDI, the three
 // source selectors and "PITCH FROM", placed in that order into a right-to-left
-// row. The button's label and tooltip follow the source as it was when the
-// call began. While the source is MIDI the popup is closed and stays closed.
+// row. The button keeps pitch_detail_size; under MIDI its place stays empty,
+// so the selectors stand still whatever the source. The button's label and
+// tooltip follow the source as it was when the call began. While the source is
+// MIDI the popup is closed and stays closed.
 void pitch_detail(Row& row, Source& source, Pitch& pitch);
 
 // The popup's contents: for the Note source only the note picker with its

@@ -17,7 +17,6 @@ constexpr float pointer_width = 2.0f;
 constexpr float label_size_small = 12.0f;
 constexpr float label_size_large = 14.0f;
 constexpr float large_knob_size = 100.0f;
-constexpr float meter_label_width = 70.0f;
 constexpr float meter_label_height = 16.0f;
 constexpr float meter_bar_height = 10.0f;
 constexpr float meter_floor_db = -60.0f;
@@ -171,7 +170,8 @@ float knob_label_size(float knob_size) { return knob_size > large_knob_size ? la
 void knob_label(std::string_view text, float size) { label(text, MUTED, knob_label_size(size)); }
 
 Response param_knob_centred(std::string_view label_text, float& value, Range range, float default_value,
-                            std::string_view unit, float size, ImU32 accent, float cell_width, Snap snap) {
+                            std::string_view unit, float size, ImU32 accent, float cell_width, Snap snap,
+                            int decimals) {
   ImGui::PushID(label_text.data(), label_text.data() + label_text.size());
   const float left = ImGui::GetCursorScreenPos().x;
   centre_next(left, cell_width, size);
@@ -179,9 +179,9 @@ Response param_knob_centred(std::string_view label_text, float& value, Range ran
   const float label_size = knob_label_size(size);
   centre_next(left, cell_width, text_size(label_text, label_size).x);
   label(label_text, MUTED, label_size);
-  const float field_w = number_field_size(value, range.min, range.max, unit).x;
+  const float field_w = number_field_size(value, range.min, range.max, unit, decimals).x;
   centre_next(left, cell_width, field_w);
-  number_field("##value", value, range.min, range.max, number_field_step, unit, snap);
+  number_field("##value", value, range.min, range.max, number_field_step, unit, snap, decimals);
   ImGui::PopID();
   return r;
 }
@@ -204,7 +204,12 @@ int level_text(char* out, int capacity, float level_db) {
   return std::clamp(n, 0, capacity - 1);
 }
 
-void level_meter(std::string_view label_text, float level_db, ImU32 colour, float width) {
+float level_value_width() {
+  // Monospace, so every value of this many characters is as wide.
+  return text_size("-60.0 dB", monospace_text_size, Family::Monospace).x;
+}
+
+void level_meter(std::string_view label_text, float level_db, ImU32 colour, float width, float label_width) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   width = std::max(width, 1.0f);
@@ -218,10 +223,10 @@ void level_meter(std::string_view label_text, float level_db, ImU32 colour, floa
   const ImVec2 label_size = text_size(label_text, 11.0f);
   const ImVec2 box(origin.x, origin.y + (row_h - meter_label_height) * 0.5f);
   paint_text(list,
-             ImVec2(box.x + (meter_label_width - label_size.x) * 0.5f, box.y + (meter_label_height - label_size.y) * 0.5f),
+             ImVec2(box.x + (label_width - label_size.x) * 0.5f, box.y + (meter_label_height - label_size.y) * 0.5f),
              label_text, MUTED, 11.0f);
 
-  const ImVec2 bar_min(origin.x + meter_label_width + style.ItemSpacing.x, origin.y + (row_h - meter_bar_height) * 0.5f);
+  const ImVec2 bar_min(origin.x + label_width + style.ItemSpacing.x, origin.y + (row_h - meter_bar_height) * 0.5f);
   const ImVec2 bar_max(bar_min.x + width, bar_min.y + meter_bar_height);
   list.AddRectFilled(bar_min, bar_max, WELL, 1.0f);
   const float f = level_fraction(level_db);

@@ -59,17 +59,24 @@ Response param_knob(std::string_view label, float& value, Range range, float def
                     float size, ImU32 accent, Snap snap = nullptr);
 
 // param_knob with each of its three items centred in a cell of cell_width
-// points starting at the cursor (no centring when cell_width is 0).
+// points starting at the cursor (no centring when cell_width is 0); the
+// number field shows decimals decimals (0 for a whole count).
 Response param_knob_centred(std::string_view label, float& value, Range range, float default_value,
                             std::string_view unit, float size, ImU32 accent, float cell_width,
-                            Snap snap = nullptr);
+                            Snap snap = nullptr, int decimals = 1);
 
 // The label under a knob alone.
 void knob_label(std::string_view text, float size);
 
-// A horizontal meter row: label, bar of width × 10 filled from −60 to 0 dB,
-// and the value ("−∞" at −60 dB and below, else "{:.1} dB").
-void level_meter(std::string_view label, float level_db, ImU32 colour, float width);
+inline constexpr float meter_label_width = 70.0f;  // the label's box, points
+
+// A horizontal meter row: label centred in a box of label_width × 16, bar of
+// width × 10 filled from −60 to 0 dB, and the value ("−∞" at −60 dB and
+// below, else "{:.1} dB"), one item spacing apart.
+void level_meter(std::string_view label, float level_db, ImU32 colour, float width,
+                 float label_width = meter_label_width);
+// The widest value text a meter shows ("-60.0 dB"), in points.
+float level_value_width();
 // The meter's value text and bar fraction.
 int level_text(char* out, int capacity, float level_db);
 float level_fraction(float level_db);

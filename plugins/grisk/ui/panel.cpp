@@ -190,6 +190,10 @@ void grisk_knobs(GriskSettings& settings, GriskPanelState& state, float width) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   float push_at = static_cast<float>(settings.push_at);
   float bottom = origin.y;
+  float row_height = 0.0f;
+  for (const GriskKnob& knob : knobs) {
+    if (state.advanced || !knob.advanced_only) row_height = std::max(row_height, ui::knob_cell_height(knob.size));
+  }
   int column = 0;
   for (const GriskKnob& knob : knobs) {
     if (knob.advanced_only && !state.advanced) continue;
@@ -199,8 +203,8 @@ void grisk_knobs(GriskSettings& settings, GriskPanelState& state, float width) {
     ImGui::SetCursorScreenPos(ImVec2(origin.x + static_cast<float>(column) * cell_width, origin.y));
     ui::knob_cell(state.help, ui::KnobSpec{.label = knob.label, .value = value, .range = knob.range,
                                            .default_value = default_value, .unit = knob.unit, .size = knob.size,
-                                           .help = knob.help, .snap = knob.snap},
-                  cell_width);
+                                           .help = knob.help, .snap = knob.snap, .decimals = integer ? 0 : 1},
+                  cell_width, 0.0f, row_height);
     bottom = std::max(bottom, ImGui::GetItemRectMax().y);
     ++column;
   }

@@ -154,6 +154,8 @@ void helvane_knobs(HelvaneSettings& settings, HelvanePanelState& state, float wi
   const float cell_width = width / static_cast<float>(knobs.size());
   const ImVec2 top = ImGui::GetCursorScreenPos();
   float harmonics = static_cast<float>(settings.harmonics);
+  float row_height = 0.0f;
+  for (const HelvaneKnob* knob : knobs) row_height = std::max(row_height, ui::knob_cell_height(knob->size));
   for (std::size_t i = 0; i < knobs.size(); ++i) {
     const HelvaneKnob& knob = *knobs[i];
     ImGui::SetCursorScreenPos(ImVec2(top.x + static_cast<float>(i) * cell_width, top.y));
@@ -161,8 +163,9 @@ void helvane_knobs(HelvaneSettings& settings, HelvanePanelState& state, float wi
     ui::knob_cell(state.help,
                   ui::KnobSpec{.label = knob.label, .value = value, .range = knob.range,
                                .default_value = knob.default_value, .unit = knob.unit, .size = knob.size,
-                               .help = knob.help, .snap = knob.field != nullptr ? nullptr : &nearest_count},
-                  cell_width);
+                               .help = knob.help, .snap = knob.field != nullptr ? nullptr : &nearest_count,
+                               .decimals = knob.field != nullptr ? 1 : 0},
+                  cell_width, 0.0f, row_height);
     if (knob.field == nullptr) settings.harmonics = harmonics_from_knob(harmonics);
   }
   reach(ImVec2(top.x + width, top.y));

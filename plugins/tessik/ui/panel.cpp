@@ -48,8 +48,7 @@ constexpr std::string_view steps_help =
     "Pattern length in cycles. 2 makes a sub-octave, 3 an octave and a fifth down.";
 
 // Fixes the extent of card contents that began at origin: exactly width wide
-// and at least min_height tall, whatever the contents took. (A meter's value
-// text may run past the width; the card keeps its width.)
+// and at least min_height tall, whatever the contents took.
 void hold_contents(ImVec2 origin, float width, float min_height) {
   ImGuiWindow& window = *ImGui::GetCurrentWindow();
   window.DC.CursorMaxPos.x = origin.x + width;
@@ -182,8 +181,12 @@ void tessik_note_column(TessikSettings& settings, TessikPanelState& state) {
   ui::label(lines.detail, ui::MUTED, detail_size);
   if (!lines.cycle.empty()) ui::label(lines.cycle, ui::DIM, cycle_size);
   ui::space(note_group_gap);
-  ui::level_meter("IN", state.view.in_db, ui::PALE, meter_width);
-  ui::level_meter("OUT", state.view.out_db, ui::ACCENT, meter_width);
+  // The meters' labels take what the column leaves beside the bar and the
+  // widest value, so "-60.0 dB" stays whole inside the card.
+  const float label_box = tessik_note_width - meter_width - 2.0f * ImGui::GetStyle().ItemSpacing.x -
+                          ui::level_value_width();
+  ui::level_meter("IN", state.view.in_db, ui::PALE, meter_width, label_box);
+  ui::level_meter("OUT", state.view.out_db, ui::ACCENT, meter_width, label_box);
   ui::space(note_group_gap);
   ui::section_label("RANDOM");
   random_mode_row(settings.seed, state.help, right);

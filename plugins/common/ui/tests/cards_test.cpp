@@ -183,5 +183,59 @@ TEST_F(KnobCellHelp, SizeOverrideReplacesTheSpecSize) {
   EXPECT_EQ(level_rect_.GetHeight(), 58.0f + 8.0f + 12.0f + 8.0f + field_h);
 }
 
+TEST(KnobCell, ContentsAreCentredAlongTheColumnInTheRowsHeight) {
+  // A row of an 80-point and a 54-point knob, both cells as tall as the
+  // taller one's contents: the smaller knob, its label and its field move
+  // down by half the difference, so both knobs' centres lie on one line.
+  Headless ui;
+  float drive = 12.0f;
+  float level = 0.0f;
+  const float top = 50.0f;
+  float row_height = 0.0f;
+  std::array<ImRect, 2> cells;
+  const auto body = [&] {
+    row_height = std::max(knob_cell_height(80), knob_cell_height(54));
+    std::string help;
+    ImGui::SetCursorScreenPos(ImVec2(50, top));
+    knob_cell(help, KnobSpec{.label = "Drive", .value = drive, .range = {0, 36}, .unit = " dB", .size = 80},
+              120.0f, 0.0f, row_height);
+    cells[0] = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    ImGui::SetCursorScreenPos(ImVec2(170, top));
+    knob_cell(help, KnobSpec{.label = "Level", .value = level, .range = {-24, 12}, .unit = " dB", .size = 54},
+              120.0f, 0.0f, row_height);
+    cells[1] = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  };
+  ui.frame(body);
+  ui.frame(body);
+  const float field_h = number_field_size(0, 0, 1, "").y;
+  EXPECT_EQ(row_height, 80.0f + 8.0f + 12.0f + 8.0f + field_h);
+  struct Case {
+    const char* label;
+    float size;
+    float knob_top;    // below the row's top
+    float field_top;
+  };
+  const std::array cases{
+      Case{"Drive", 80, 0, 80 + 8 + 12 + 8},
+      Case{"Level", 54, 13, 13 + 54 + 8 + 12 + 8},
+  };
+  const ImGuiID root = ImGui::FindWindowByName("root")->ID;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.label);
+    const ImGuiID scope = ImHashStr(c.label, 0, root);
+    const ImRect knob = drawn_rect(ImHashStr("##knob", 0, scope));
+    const ImRect field = drawn_rect(ImHashStr("##value", 0, scope));
+    EXPECT_EQ(knob.GetHeight(), c.size);
+    EXPECT_EQ(knob.Min.y - top, c.knob_top);
+    EXPECT_EQ(field.Min.y - top, c.field_top);
+    EXPECT_EQ(knob.GetCenter().y, top + 40.0f);
+    // Each cell spans the row's whole height, its contents in the middle.
+    EXPECT_EQ(cells[i].Min.y, top);
+    EXPECT_EQ(cells[i].GetHeight(), row_height);
+    EXPECT_EQ((knob.Min.y + field.Max.y) * 0.5f, top + row_height * 0.5f);
+  }
+}
+
 }  // namespace
 }  // namespace vorlix::ui

@@ -260,19 +260,21 @@ TEST(GlowDisc, FanOf48SegmentsWithAVerticalGradient) {
   EXPECT_EQ(idx[143] - idx[0], 49);
 }
 
-TEST(NumberText, FormatsOneDecimalWithTheUnit) {
+TEST(NumberText, FormatsOneDecimalOrAWholeCountWithTheUnit) {
   struct Case {
     float value;
     std::string_view unit;
     std::string_view expected;
+    int decimals = 1;
   };
   constexpr std::array cases{
       Case{-42.0f, " dB", "-42.0 dB"}, Case{50.0f, " %", "50.0 %"},     Case{0.3f, " ms", "0.3 ms"},
       Case{2.0f, "", "2.0"},           Case{-0.04f, " dB", "-0.0 dB"}, Case{1.26f, " dB/oct", "1.3 dB/oct"},
+      Case{24.0f, "", "24", 0},        Case{3.0f, "", "3", 0},          Case{16.0f, " x", "16 x", 0},
   };
   for (const Case& c : cases) {
     std::array<char, 64> out{};
-    const int n = format_number(out.data(), static_cast<int>(out.size()), c.value, c.unit);
+    const int n = format_number(out.data(), static_cast<int>(out.size()), c.value, c.unit, c.decimals);
     EXPECT_EQ(std::string_view(out.data(), static_cast<std::size_t>(n)), c.expected);
   }
 }

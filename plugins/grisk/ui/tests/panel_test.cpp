@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "common/ui/kit.h"
 #include "common/ui/painter.h"
 #include "common/ui/tests/headless.h"
 #include "common/ui/theme.h"
@@ -20,6 +21,7 @@ using ui::RecordingPainter;
 using Kind = RecordingPainter::Kind;
 
 constexpr char dash[] = "\xE2\x80\x94";
+constexpr int knob_card_scope = 1;  // each of the panel's cards is its own first-level ID scope
 
 TEST(GriskNoteColumn, NoteAndDetailLinesForValidHoldingAndEmptyViews) {
   struct Case {
@@ -134,12 +136,14 @@ class GriskPanelFrames : public ::testing::Test {
   void frame() { ui_.frame(body()); }
 
   // The centre of the knob in a column of the knob card, whose top edge lies
-  // under the 320-point top row.
+  // under the 320-point top row. The cells centre their contents in the
+  // height of the row's 80-point knobs' cells, so a smaller knob sits half the
+  // difference lower.
   ImVec2 knob_centre(int column, float size) const {
     const float inner = avail_ - 2 * card_inset;
     const float cell = inner / (state_.advanced ? 10.0f : 5.0f);
     const float top = top_row + 320 + 6 + card_inset;
-    return ImVec2(origin.x + card_inset + (static_cast<float>(column) + 0.5f) * cell, top + size / 2);
+    return ImVec2(origin.x + card_inset + (static_cast<float>(column) + 0.5f) * cell, top + (80 - size) / 2 + size / 2);
   }
 
   // The centre of a curve label: the row starts 4 points under the
@@ -221,6 +225,28 @@ TEST_F(GriskPanelFrames, SlowDragsMoveTheSnappingKnobs) {
   settings_.push_at = 1;
   slow_drag(knob_centre(4, 54), 15);
   EXPECT_EQ(settings_.push_at, 2u);
+}
+
+TEST_F(GriskPanelFrames, NumberFieldsShowPushAtAsAWholeCount) {
+  // The field reads as the parameter does: "3", not "3.0"; the others keep
+  // one decimal.
+  struct Case {
+    const char* label;
+    const char* text;
+    int glyphs;
+  };
+  const std::array cases{Case{"Push at", "3", 1}, Case{"Normalize", "100.0 %", 6}, Case{"Drive", "12.0 dB", 6}};
+  state_.advanced = true;
+  frame();
+  frame();
+  const ImGuiID card = ImHashData(&knob_card_scope, sizeof(int), ImGui::FindWindowByName("root")->ID);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImRect field = ui::drawn_rect(ImHashStr("##value", 0, ImHashStr(c.label, 0, card)));
+    const float text_w = ui::text_size(c.text, ui::body_text_size).x;
+    EXPECT_NEAR(field.GetWidth(), text_w + 2 * ImGui::GetStyle().FramePadding.x, 1e-3f);
+    EXPECT_EQ(ui_.vertices_in(field, ui::TEXT), 4 * c.glyphs);
+  }
 }
 
 TEST_F(GriskPanelFrames, CurveClickSetsTheCurveAndHoverGivesItsHelp) {

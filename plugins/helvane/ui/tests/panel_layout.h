@@ -27,11 +27,14 @@ struct PanelLayout {
   ImVec2 editor_max() const { return ImVec2(origin.x + width - inset, editor_min().y + bar_editor_height); }
   BarGeometry bars() const { return BarGeometry::of(editor_min(), editor_max()); }
   ImVec2 bar_point(int column, float db) const { return ImVec2(bars().column_centre(column), bars().y_of(db)); }
-  // The centre of the knob of size points in column of columns.
+  // The centre of the knob of size points in column of columns. The cells
+  // centre their contents in the height of the row's 80-point knobs' cells,
+  // so a smaller knob sits half the difference lower.
   ImVec2 knob_centre(int column, int columns, float size) const {
     const float cell = (width - 2.0f * inset) / static_cast<float>(columns);
     const float top = editor_max().y + inset + 6.0f + inset;
-    return ImVec2(origin.x + inset + cell * (static_cast<float>(column) + 0.5f), top + size / 2.0f);
+    return ImVec2(origin.x + inset + cell * (static_cast<float>(column) + 0.5f),
+                  top + (80.0f - size) / 2.0f + size / 2.0f);
   }
 };
 

@@ -177,6 +177,30 @@ TEST_F(HelvanePanelFrames, KnobColumnsOfMainAndAdvancedPublishTheirHelp) {
   }
 }
 
+TEST_F(HelvanePanelFrames, NumberFieldsShowHarmonicsAsAWholeCount) {
+  // The field reads as the parameter does: "24", not "24.0"; the others keep
+  // one decimal.
+  struct Case {
+    const char* label;
+    const char* text;
+    int glyphs;
+  };
+  const std::array cases{Case{"Harmonics", "24", 2}, Case{"Smooth", "10.0 ms", 6}, Case{"Tilt", "0.0 dB/oct", 9}};
+  state_.advanced = true;
+  frame();
+  frame();
+  constexpr int knob_card_scope = 1;  // each of the panel's cards is its own first-level ID scope
+  const ImGuiID panel = ImHashStr("helvane", 0, ImGui::FindWindowByName("root")->ID);
+  const ImGuiID card = ImHashData(&knob_card_scope, sizeof(int), panel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImRect field = ui::drawn_rect(ImHashStr("##value", 0, ImHashStr(c.label, 0, card)));
+    const float text_w = ui::text_size(c.text, ui::body_text_size).x;
+    EXPECT_NEAR(field.GetWidth(), text_w + 2 * ImGui::GetStyle().FramePadding.x, 1e-3f);
+    EXPECT_EQ(ui_.vertices_in(field, ui::TEXT), 4 * c.glyphs);
+  }
+}
+
 TEST_F(HelvanePanelFrames, ShapeButtonsAndSnapToSemitoneByKeyboard) {
   settings_.gains.fill(5.0f);
   frame();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "common/ui/kit.h"
 #include "common/ui/tests/headless.h"
 #include "common/ui/theme.h"
+#include "common/ui/widgets.h"
 #include "tessik/ui/pattern_editor.h"
 
 namespace vorlix {
@@ -153,6 +155,45 @@ TEST(TessikRows, PatternRowWrapsInsideItsWidth) {
     } else {
       EXPECT_EQ(size.y, 26.0f);
     }
+  }
+}
+
+TEST(TessikNoteColumn, MetersFitTheColumnWithTheWidestValue) {
+  // "-60.0 dB" is the longest value a meter shows; nothing the column draws
+  // may pass its 210 points, or the scope card covers it.
+  ui::testing::Headless ui;
+  TessikSettings settings = TessikSettings::defaults();
+  TessikPanelState state;
+  state.view.f0 = 55.0f;
+  state.view.note_valid = true;
+  state.view.note = 33;
+  for (const float level : {-59.96f, -11.6f, 0.0f, -120.0f}) {
+    SCOPED_TRACE(level);
+    state.view.in_db = level;
+    state.view.out_db = level;
+    ImVec2 size;
+    int first_vertex = 0;
+    ui.frame([&] {
+      first_vertex = ImGui::GetWindowDrawList()->VtxBuffer.Size;  // after the window's background
+      ImGui::SetCursorScreenPos(ImVec2(20, 20));
+      ImGui::BeginGroup();
+      tessik_note_column(settings, state);
+      ImGui::EndGroup();
+      size = ImGui::GetItemRectSize();
+    });
+    EXPECT_LE(size.x, tessik_note_width);
+    float right = 0.0f;
+    // The values stand last in their rows, where the widest one begins.
+    const float value_left = 20.0f + tessik_note_width - ui::level_value_width() - 0.5f;
+    int value_glyphs = 0;
+    const ImDrawList& list = ui.draw_list();
+    for (int i = first_vertex; i < list.VtxBuffer.Size; ++i) {
+      const ImDrawVert& v = list.VtxBuffer[i];
+      right = std::max(right, v.pos.x);
+      value_glyphs += v.col == ui::TEXT && v.pos.x >= value_left ? 1 : 0;
+    }
+    EXPECT_LE(right, 20.0f + tessik_note_width);
+    EXPECT_GT(value_glyphs, 0);
   }
 }
 
