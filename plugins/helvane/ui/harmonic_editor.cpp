@@ -172,7 +172,11 @@ void draw_harmonic_bars(ui::Painter& painter, const BarGeometry& g, const Helvan
     const auto level_bar = [&](float level_db, float from, float to, ImU32 colour) {
       const float f = std::clamp((level_db - level_floor_db) / -level_floor_db, 0.0f, 1.0f);
       if (!(f > 0.0f)) return;
-      painter.fill_rect(ImVec2(x0 + from * g.column_width, g.level_bottom() - level_rows_height * f),
+      // The top edge on a whole pixel: a level that moves less than a pixel then draws the same
+      // rectangle (and covers the same pixels as the unrounded edge would), so the editor sees no
+      // new picture to present.
+      const float top = std::round(g.level_bottom() - level_rows_height * f);
+      painter.fill_rect(ImVec2(x0 + from * g.column_width, top),
                         ImVec2(x0 + to * g.column_width, g.level_bottom()), scaled_level_colour(colour, factor));
     };
     level_bar(view.in_levels[at], bar_span_start, in_level_end, ui::PALE);
