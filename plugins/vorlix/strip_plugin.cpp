@@ -7,7 +7,7 @@
 #include <utility>
 
 #if defined(VORLIX_WITH_EDITOR)
-#include "vorlix/editor.h"
+#include "vorlix/ui/editor.h"
 #endif
 
 #include "common/dsp/numeric.h"

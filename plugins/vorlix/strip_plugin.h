@@ -11,7 +11,7 @@
 
 #include "framework/plugin/plugin.h"
 #include "vorlix/core/chain.h"
-#include "vorlix/core/snapshot_queue.h"
+#include "vorlix/core/chain_snapshot_queue.h"
 #include "vorlix/persisted.h"
 #if defined(VORLIX_WITH_EDITOR)
 #include "framework/editor/editor_host.h"
@@ -19,8 +19,6 @@
 #include "vorlix/strip_params.h"
 
 namespace vorlix {
-
-using SnapshotQueue = DropOldestQueue<ChainSnapshot>;
 
 inline constexpr std::uint64_t default_snapshot_interval = 1600;
 inline constexpr float snapshots_per_second = 30.0f;

@@ -1,5 +1,5 @@
 // The editor host behind the plug-in, showing the editor frame.
-#include "vorlix/editor.h"
+#include "vorlix/ui/editor.h"
 
 #include <imgui.h>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "framework/editor/editor_host.h"
-#include "vorlix/editor_changes.h"
-#include "vorlix/editor_frame.h"
+#include "vorlix/ui/editor_changes.h"
+#include "vorlix/ui/editor_frame.h"
 #include "vorlix/write_back.h"
 
 namespace vorlix {
