@@ -12,7 +12,7 @@
 
 #include "framework/plugin/param.h"
 #include "framework/plugin/state.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/id_prefixes.h"
 
 namespace vorlix {
 

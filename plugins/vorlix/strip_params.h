@@ -13,6 +13,7 @@
 
 #include "common/dsp/types.h"
 #include "framework/plugin/param.h"
+#include "vorlix/id_prefixes.h"
 #include "vorlix/persisted.h"
 
 namespace vorlix {
@@ -78,10 +79,6 @@ inline constexpr std::array<std::string_view, chain_order_count> chain_order_ids
 [[nodiscard]] std::optional<std::int32_t> parse_note(std::string_view text);
 // Value text of "tessik_grit": "Off" at or below -60 dB, else one decimal.
 [[nodiscard]] std::string format_grit(float grit_db);
-
-inline constexpr std::string_view helvane_prefix = "helvane_";
-inline constexpr std::string_view grisk_prefix = "grisk_";
-inline constexpr std::string_view tessik_prefix = "tessik_";
 
 // The pitch group (no id prefix, group "Pitch").
 struct PitchParams {
