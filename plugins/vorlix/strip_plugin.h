@@ -1,7 +1,8 @@
 // The plug-in object the framework drives: it owns the chain once an
 // activation has succeeded, rebuilds the chain settings from the parameters
-// every block, plays the host's notes at their sample, processes in place and
-// hands display snapshots to the editor about thirty times a second.
+// at the start of a block after they or the persisted arrays changed, plays
+// the host's notes at their sample, processes in place and hands display
+// snapshots to the editor about thirty times a second.
 #pragma once
 
 #include <bitset>
