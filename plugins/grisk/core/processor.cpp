@@ -40,11 +40,11 @@ inline constexpr float normalize_target_db = -12.0f;
 inline constexpr float normalize_floor_db = -60.0f;
 inline constexpr float normalize_min_db = -24.0f;
 inline constexpr float normalize_max_db = 36.0f;
-inline constexpr float detector_floor_ms = 1e-12f;
+inline constexpr float detector_mean_square_floor = 1e-12f;
 
 // The auto gain holds while either level is below its floor.
-inline constexpr float level_in_floor_ms = 1e-7f;
-inline constexpr float level_out_floor_ms = 1e-9f;
+inline constexpr float level_in_mean_square_floor = 1e-7f;
+inline constexpr float level_out_mean_square_floor = 1e-9f;
 inline constexpr float auto_gain_min_db = -36.0f;
 inline constexpr float auto_gain_max_db = 24.0f;
 
@@ -121,10 +121,10 @@ void GriskProcessor::reset() noexcept {
     channel.dc_in = 0.0f;
     channel.dc_out = 0.0f;
   }
-  detector_ms = 0.0f;
+  detector_mean_square = 0.0f;
   detector_hold = 0.0f;
-  level_in_ms = 0.0f;
-  level_out_ms = 0.0f;
+  level_in_mean_square = 0.0f;
+  level_out_mean_square = 0.0f;
   shaper_peak = 0.0f;
   input_meter.reset();
   output_meter.reset();
@@ -152,9 +152,9 @@ GriskView GriskProcessor::snapshot() noexcept {
 }
 
 void GriskProcessor::observe_input(float x) noexcept {
-  detector_ms += (x * x - detector_ms) * detector_coef;
+  detector_mean_square += (x * x - detector_mean_square) * detector_coef;
   // fmax ignores a NaN mean square: the hold then only decays.
-  detector_hold = std::fmax(detector_hold * hold_decay, detector_ms);
+  detector_hold = std::fmax(detector_hold * hold_decay, detector_mean_square);
 }
 
 void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
@@ -164,7 +164,7 @@ void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
       if (!event.legato) {
         // Measure the level afresh for the new note.
         retrigger = true;
-        detector_hold = detector_ms;
+        detector_hold = detector_mean_square;
       }
       break;
     case TrackerEventKind::PitchMove:
@@ -229,7 +229,7 @@ float GriskProcessor::drive_sample(const std::array<float, 2>& input, std::array
   }
 
   // Normalise toward the target level; below the floor the gain holds.
-  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_floor_ms));
+  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_mean_square_floor));
   const float normalize_target =
       level_db > normalize_floor_db
           ? std::clamp((normalize_target_db - level_db) * settings.normalize * percent, normalize_min_db,
@@ -284,14 +284,15 @@ Frame GriskProcessor::finish_sample(const std::array<float, 2>& dry, const std::
   const float wet_m = stereo ? (wet[0] + wet[1]) * 0.5f : wet[0];
 
   // Auto gain: match the wet level to the dry level.
-  level_in_ms += (dry_m * dry_m - level_in_ms) * level_coef;
-  level_out_ms += (wet_m * wet_m - level_out_ms) * level_coef;
+  level_in_mean_square += (dry_m * dry_m - level_in_mean_square) * level_coef;
+  level_out_mean_square += (wet_m * wet_m - level_out_mean_square) * level_coef;
   float auto_target = 0.0f;
   if (settings.auto_gain) {
-    auto_target = level_in_ms > level_in_floor_ms && level_out_ms > level_out_floor_ms
-                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
-                                   auto_gain_max_db)
-                      : auto_gain_db.value;
+    auto_target =
+        level_in_mean_square > level_in_mean_square_floor && level_out_mean_square > level_out_mean_square_floor
+            ? std::clamp(10.0f * std::log10(level_in_mean_square / level_out_mean_square), auto_gain_min_db,
+                         auto_gain_max_db)
+            : auto_gain_db.value;
   }
   auto_gain_db.step(auto_target);
   const float a = dsp::db_to_gain(auto_gain_db.value);
