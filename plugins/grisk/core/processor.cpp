@@ -5,15 +5,11 @@
 #include <bit>
 #include <cmath>
 
-#include "common/dsp/errors.h"
 #include "common/dsp/numeric.h"
 #include "grisk/core/curves.h"
 
 namespace vorlix {
 namespace {
-
-inline constexpr float min_sample_rate_hz = 8000.0f;
-inline constexpr float max_sample_rate_hz = 768000.0f;
 
 inline constexpr float meter_window_ms = 85.0f;
 inline constexpr float normalize_ms = 5.0f;
@@ -29,7 +25,6 @@ inline constexpr float dc_corner_rad = 62.831856f;
 
 // A section at or above this fraction of the sample rate is switched off.
 inline constexpr float section_limit = 0.45f;
-inline constexpr float butterworth_q = 0.70710677f;
 // The push bell is 0.6 x f0 wide at any harmonic: q = harmonic / 0.6.
 inline constexpr float bell_width_in_f0 = 0.6f;
 inline constexpr std::uint64_t update_interval_samples = 16;
@@ -79,9 +74,7 @@ GriskProcessor::GriskProcessor(float rate, std::uint64_t channel_count)
 }
 
 Result<GriskProcessor> GriskProcessor::create(float sample_rate, std::uint32_t channels) {
-  if (!(sample_rate >= min_sample_rate_hz && sample_rate <= max_sample_rate_hz))
-    return errors::unsupported_sample_rate;
-  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  if (Status s = check_audio_format(sample_rate, channels); !s) return Error{s.error()};
   GriskProcessor processor{sample_rate, channels};
   // The defaults always pass; validating them keeps the processor's record a
   // checked one from the start.
@@ -182,7 +175,7 @@ void GriskProcessor::update_filters() noexcept {
 
   const float floor_hz = s.floor * f;
   high_pass = f > 0.0f && s.floor > 0.0f && floor_hz < limit
-                  ? dsp::svf_high_pass(sample_rate, floor_hz, butterworth_q)
+                  ? dsp::svf_high_pass(sample_rate, floor_hz, dsp::butterworth_q)
                   : dsp::svf_identity;
 
   const float harmonic = static_cast<float>(s.push_at);
@@ -193,7 +186,7 @@ void GriskProcessor::update_filters() noexcept {
 
   const float bright_hz = s.bright * f;
   low_pass = f > 0.0f && s.bright > 0.0f && bright_hz < limit
-                 ? dsp::svf_low_pass(sample_rate, bright_hz, butterworth_q)
+                 ? dsp::svf_low_pass(sample_rate, bright_hz, dsp::butterworth_q)
                  : dsp::svf_identity;
 
   update_countdown = update_interval_samples - 1;
@@ -350,8 +343,7 @@ void GriskProcessor::run_block(std::span<Frame> frames, std::span<const TrackRec
   // Up to the curve, sample by sample.
   for (std::size_t i = 0; i < n; ++i) {
     const TrackRecord& record = records[i];
-    observe_input(record.mono);
-    for (std::uint64_t e = 0; e < record.count; ++e) on_event(record.events[e]);
+    feed_record(*this, record);
     sure = record.sure;
     std::array<float, 2> dry{0.0f, 0.0f};
     std::array<float, 2> driven{0.0f, 0.0f};

@@ -5,14 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/dsp/errors.h"
 #include "common/dsp/numeric.h"
 
 namespace vorlix {
 namespace {
 
-inline constexpr float min_sample_rate_hz = 8000.0f;
-inline constexpr float max_sample_rate_hz = 768000.0f;
 // The delay is sample rate x 0.125 / 30 frames (1/240 s, rounded up): a unit
 // timing draw at 10 % of a 30 Hz cycle (3.3 ms) fits; larger offsets are held
 // at the delay length. Worked in this order, in single precision.
@@ -62,10 +59,7 @@ inline double level_db(double sum, double n) noexcept {
 }  // namespace
 
 Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t channels) {
-  if (!std::isfinite(sample_rate) || sample_rate < min_sample_rate_hz || sample_rate > max_sample_rate_hz) {
-    return errors::unsupported_sample_rate;
-  }
-  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  if (Status s = check_audio_format(sample_rate, channels); !s) return Error{s.error()};
 
   TessikProcessor p;
   p.delay_len = dsp::saturate_cast<std::uint64_t>(std::ceil(sample_rate * delay_scale / delay_divisor));
