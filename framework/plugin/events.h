@@ -1,51 +1,16 @@
-// The host's events: the parameter table they address, their checks, and the
-// splitting of a block at transport changes.
+// The host's events: their checks, and the splitting of a block at transport
+// changes.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "framework/clap/clap.h"
 #include "framework/plugin/param.h"
+#include "framework/plugin/param_table.h"
 #include "framework/plugin/plugin.h"
 
 namespace vorlix::framework {
-
-// The instance's parameters in host order with their numeric ids, and a
-// lookup by id that neither allocates nor hashes (a binary search over a
-// sorted copy), so the audio thread may use it. Two ids with one numeric id
-// are a fatal error.
-class ParamTable {
- public:
-  ParamTable() = default;
-  explicit ParamTable(ParamList list);
-
-  [[nodiscard]] std::uint32_t size() const noexcept {
-    return static_cast<std::uint32_t>(rows_.size());
-  }
-  [[nodiscard]] const ParamEntry& entry(std::uint32_t index) const noexcept {
-    return rows_[index].entry;
-  }
-  [[nodiscard]] clap_id id(std::uint32_t index) const noexcept { return rows_[index].id; }
-  // The host index of a numeric id.
-  [[nodiscard]] std::optional<std::uint32_t> find(clap_id id) const noexcept;
-  [[nodiscard]] Param* param(clap_id id) const noexcept;
-  // The host index of a full id text.
-  [[nodiscard]] std::optional<std::uint32_t> find_text(std::string_view id) const noexcept;
-
- private:
-  struct Row {
-    clap_id id;
-    ParamEntry entry;
-  };
-  struct Key {
-    clap_id id;
-    std::uint32_t index;
-  };
-  std::vector<Row> rows_;
-  std::vector<Key> sorted_;
-};
 
 // The event as a core event of at least `size` bytes, or null: null headers,
 // other spaces and events too small for their type are refused.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "framework/plugin/events.h"
+#include "framework/plugin/param_table.h"
 
 namespace vorlix::framework {
 

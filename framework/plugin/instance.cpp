@@ -33,6 +33,30 @@ class DenormalGuard {
 #endif
 };
 
+// The instance's saved state: its parameters and persisted fields.
+bool save_state(Instance& instance, const clap_ostream* stream) {
+  const clap_plugin_descriptor* desc = instance.clap()->desc;
+  return write_state(stream, state_document(desc && desc->version ? desc->version : "", instance.params(),
+                                            instance.plugin().save_persisted_fields()));
+}
+
+// Restores a saved state, re-activates for it and has the host read the
+// values again.
+bool load_state(Instance& instance, const clap_istream* stream) {
+  const std::optional<std::string> text = read_state(stream);
+  if (!text) return false;
+  std::map<std::string, std::string> fields;
+  if (!apply_state_document(*text, instance.params(), fields)) return false;
+  instance.plugin().load_persisted_fields(fields);
+  instance.editor().drop_pending_values();
+  // A refused re-activation fails the load, but the restored values stay.
+  const bool reactivated = instance.reactivate_after_load();
+  const HostAccess& host = instance.plugin().host();
+  if (host.params && host.params->rescan) host.params->rescan(host.host, CLAP_PARAM_RESCAN_VALUES);
+  instance.plugin().state_loaded();
+  return reactivated;
+}
+
 // Copies a text into a fixed ABI field, cut at a UTF-8 character boundary
 // when it does not fit, always terminated.
 void copy_text(std::string_view text, char* out, std::size_t capacity) noexcept {

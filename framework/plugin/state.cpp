@@ -8,8 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/plugin/instance.h"
-
 namespace vorlix::framework {
 namespace {
 
@@ -177,37 +175,24 @@ bool apply_state_document(std::string_view text, const ParamTable& params,
   return true;
 }
 
-bool save_state(Instance& instance, const clap_ostream* stream) {
+bool write_state(const clap_ostream* stream, std::string_view document) {
   if (stream == nullptr || stream->write == nullptr) return false;
-  const clap_plugin_descriptor* desc = instance.clap()->desc;
-  const std::string doc = state_document(desc && desc->version ? desc->version : "",
-                                         instance.params(),
-                                         instance.plugin().save_persisted_fields());
   std::array<std::uint8_t, 8> length{};
-  const auto n = static_cast<std::uint64_t>(doc.size());
+  const auto n = static_cast<std::uint64_t>(document.size());
   for (std::size_t i = 0; i < length.size(); ++i) length[i] = static_cast<std::uint8_t>(n >> (8 * i));
-  return write_all(stream, length.data(), length.size()) && write_all(stream, doc.data(), n);
+  return write_all(stream, length.data(), length.size()) && write_all(stream, document.data(), n);
 }
 
-bool load_state(Instance& instance, const clap_istream* stream) {
-  if (stream == nullptr || stream->read == nullptr) return false;
+std::optional<std::string> read_state(const clap_istream* stream) {
+  if (stream == nullptr || stream->read == nullptr) return std::nullopt;
   std::array<std::uint8_t, 8> length{};
-  if (!read_all(stream, length.data(), length.size())) return false;
+  if (!read_all(stream, length.data(), length.size())) return std::nullopt;
   std::uint64_t n = 0;
   for (std::size_t i = 0; i < length.size(); ++i) n |= std::uint64_t{length[i]} << (8 * i);
-  if (n > max_state_bytes) return false;
+  if (n > max_state_bytes) return std::nullopt;
   std::string text(static_cast<std::size_t>(n), '\0');
-  if (!read_all(stream, text.data(), n)) return false;
-  std::map<std::string, std::string> fields;
-  if (!apply_state_document(text, instance.params(), fields)) return false;
-  instance.plugin().load_persisted_fields(fields);
-  instance.editor().drop_pending_values();
-  // A refused re-activation fails the load, but the restored values stay.
-  const bool reactivated = instance.reactivate_after_load();
-  const HostAccess& host = instance.plugin().host();
-  if (host.params && host.params->rescan) host.params->rescan(host.host, CLAP_PARAM_RESCAN_VALUES);
-  instance.plugin().state_loaded();
-  return reactivated;
+  if (!read_all(stream, text.data(), n)) return std::nullopt;
+  return text;
 }
 
 }  // namespace vorlix::framework

@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "framework/clap/clap.h"
-#include "framework/plugin/events.h"
+#include "framework/plugin/param_table.h"
 
 namespace vorlix::framework {
-
-class Instance;
 
 // Loads refuse announced lengths beyond this without allocating.
 inline constexpr std::uint64_t max_state_bytes = 16ull << 20;
@@ -36,7 +34,12 @@ inline constexpr int max_state_depth = 64;
 bool apply_state_document(std::string_view text, const ParamTable& params,
                           std::map<std::string, std::string>& fields_out);
 
-bool save_state(Instance& instance, const clap_ostream* stream);
-bool load_state(Instance& instance, const clap_istream* stream);
+// The saved bytes around a document: its length, then the document. False
+// when the stream is missing or refuses a byte.
+bool write_state(const clap_ostream* stream, std::string_view document);
+// The document after its length; none when the stream is missing or ends
+// early, or when the length exceeds max_state_bytes (refused before any
+// allocation).
+[[nodiscard]] std::optional<std::string> read_state(const clap_istream* stream);
 
 }  // namespace vorlix::framework

@@ -13,43 +13,11 @@
 
 #include "common/dsp/types.h"
 #include "framework/plugin/param.h"
+#include "vorlix/core/chain_order.h"
+#include "vorlix/id_prefixes.h"
 #include "vorlix/persisted.h"
 
 namespace vorlix {
-
-// The six module orders of the "order" parameter.
-enum class ChainOrder : std::uint8_t {
-  HelvaneGriskTessik = 0,
-  GriskHelvaneTessik = 1,
-  HelvaneTessikGrisk = 2,
-  GriskTessikHelvane = 3,
-  TessikHelvaneGrisk = 4,
-  TessikGriskHelvane = 5,
-};
-inline constexpr std::size_t chain_order_count = 6;
-
-// The three Stage slots (first, second, third) of each order, by index. The
-// rows are not in lexicographic order: row 1 is 1, 0, 2 and row 2 is 0, 2, 1.
-inline constexpr std::array<std::array<Stage, 3>, chain_order_count> chain_order_stages{{
-    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
-    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
-    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
-    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
-    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
-    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
-}};
-
-// The slots of an order index; an index past the table reads row 0.
-[[nodiscard]] constexpr std::array<Stage, 3> order_stages(std::uint32_t index) noexcept {
-  return chain_order_stages[index < chain_order_count ? index : 0];
-}
-// The index of a slot triple; a triple that is none of the six gives 0.
-[[nodiscard]] constexpr std::uint32_t order_index(const std::array<Stage, 3>& stages) noexcept {
-  for (std::uint32_t i = 0; i < chain_order_count; ++i) {
-    if (chain_order_stages[i] == stages) return i;
-  }
-  return 0;
-}
 
 // Display names and stable ids of the enumerations, index order. The stable
 // ids are what saved projects hold.
@@ -78,10 +46,6 @@ inline constexpr std::array<std::string_view, chain_order_count> chain_order_ids
 [[nodiscard]] std::optional<std::int32_t> parse_note(std::string_view text);
 // Value text of "tessik_grit": "Off" at or below -60 dB, else one decimal.
 [[nodiscard]] std::string format_grit(float grit_db);
-
-inline constexpr std::string_view helvane_prefix = "helvane_";
-inline constexpr std::string_view grisk_prefix = "grisk_";
-inline constexpr std::string_view tessik_prefix = "tessik_";
 
 // The pitch group (no id prefix, group "Pitch").
 struct PitchParams {

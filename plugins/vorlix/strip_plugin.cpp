@@ -7,7 +7,8 @@
 #include <utility>
 
 #if defined(VORLIX_WITH_EDITOR)
-#include "vorlix/editor.h"
+#include "framework/editor/gui_extension.h"
+#include "vorlix/ui/editor.h"
 #endif
 
 #include "common/dsp/numeric.h"
@@ -24,6 +25,13 @@ PersistedArrays arrays_of(const ChainSettings& s) noexcept {
   a.gains = s.helvane.gains;
   return a;
 }
+
+#if defined(VORLIX_WITH_EDITOR)
+framework::EditorHost* editor_of(const clap_plugin* plugin) noexcept {
+  auto* strip = dynamic_cast<StripPlugin*>(framework::plugin_from(plugin));
+  return strip != nullptr ? strip->editor_host() : nullptr;
+}
+#endif
 
 }  // namespace
 
@@ -180,10 +188,15 @@ void StripPlugin::load_persisted_fields(const std::map<std::string, std::string>
 }
 
 #if defined(VORLIX_WITH_EDITOR)
-const void* StripPlugin::extension(std::string_view id) noexcept { return editor_extension(id); }
+// "clap.gui" (and on Linux "clap.timer-support", "clap.posix-fd-support").
+const void* StripPlugin::extension(std::string_view id) noexcept {
+  return framework::editor_extension<&editor_of>(id);
+}
 
 framework::EditorHost* StripPlugin::editor_host() noexcept {
-  if (editor_ == nullptr) editor_ = std::make_unique<PluginEditor>(*this);
+  if (editor_ == nullptr) {
+    editor_ = std::make_unique<PluginEditor>(params, snapshot_queue, editor_context(), host().host);
+  }
   return &editor_->host();
 }
 #endif

@@ -1,7 +1,8 @@
 // The plug-in object the framework drives: it owns the chain once an
 // activation has succeeded, rebuilds the chain settings from the parameters
-// every block, plays the host's notes at their sample, processes in place and
-// hands display snapshots to the editor about thirty times a second.
+// at the start of a block after they or the persisted arrays changed, plays
+// the host's notes at their sample, processes in place and hands display
+// snapshots to the editor about thirty times a second.
 #pragma once
 
 #include <bitset>
@@ -11,7 +12,7 @@
 
 #include "framework/plugin/plugin.h"
 #include "vorlix/core/chain.h"
-#include "vorlix/core/snapshot_queue.h"
+#include "vorlix/core/chain_snapshot_queue.h"
 #include "vorlix/persisted.h"
 #if defined(VORLIX_WITH_EDITOR)
 #include "framework/editor/editor_host.h"
@@ -19,8 +20,6 @@
 #include "vorlix/strip_params.h"
 
 namespace vorlix {
-
-using SnapshotQueue = DropOldestQueue<ChainSnapshot>;
 
 inline constexpr std::uint64_t default_snapshot_interval = 1600;
 inline constexpr float snapshots_per_second = 30.0f;

@@ -11,7 +11,6 @@ inline constexpr Error non_finite_setting{"non-finite setting"};
 inline constexpr Error setting_out_of_range{"setting out of range"};
 inline constexpr Error invalid_settings{"invalid settings"};
 inline constexpr Error note_out_of_range{"Note out of range"};
-// A note name that does not read as a name and an octave ("H4", "C 4", "C4.5").
 
 // Wavetable reader.
 inline constexpr Error expected_riff_wave{"expected RIFF/WAVE"};

@@ -119,6 +119,10 @@ struct Biquad {
   }
 };
 
+// The Butterworth q, 1/sqrt(2); twice it is the single-precision sqrt(2),
+// 1.4142135, exactly.
+inline constexpr float butterworth_q = 0.70710677f;
+
 [[nodiscard]] Biquad biquad_peak(float sample_rate, float freq, float q, float gain_db) noexcept;
 [[nodiscard]] Biquad biquad_low_pass(float sample_rate, float freq, float q) noexcept;
 [[nodiscard]] Biquad biquad_high_pass(float sample_rate, float freq, float q) noexcept;

@@ -8,9 +8,24 @@
 #include <cstdint>
 #include <span>
 
+#include "common/dsp/errors.h"
+#include "common/dsp/result.h"
 #include "common/dsp/types.h"
 
 namespace vorlix {
+
+// The sample rates, in Hz, that every processor is built for.
+inline constexpr float min_sample_rate_hz = 8000.0f;
+inline constexpr float max_sample_rate_hz = 768000.0f;
+
+// What every processor's create checks first: a sample rate outside
+// min_sample_rate_hz..max_sample_rate_hz (NaN included), then a channel
+// count other than one or two.
+[[nodiscard]] inline Status check_audio_format(float sample_rate, std::uint32_t channels) noexcept {
+  if (!(sample_rate >= min_sample_rate_hz && sample_rate <= max_sample_rate_hz)) return errors::unsupported_sample_rate;
+  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  return {};
+}
 
 // Per sample the owner calls observe_input with the module's detector sample,
 // on_event for each event of the sample in list order, then process. latency is
@@ -38,12 +53,19 @@ struct TrackRecord {
   bool sure = false;
 };
 
-// One sample through a module as its owner drives it: the detector sample,
-// the sample's events in order, then the frame.
+// What a module takes from a sample's record before its frame: the detector
+// sample, then the sample's events in order.
 template <ModuleProcessor P>
-Frame process_record(P& p, const TrackRecord& record, Frame frame) noexcept {
+void feed_record(P& p, const TrackRecord& record) noexcept {
   p.observe_input(record.mono);
   for (std::uint64_t i = 0; i < record.count; ++i) p.on_event(record.events[i]);
+}
+
+// One sample through a module as its owner drives it: the record fed, then
+// the frame.
+template <ModuleProcessor P>
+Frame process_record(P& p, const TrackRecord& record, Frame frame) noexcept {
+  feed_record(p, record);
   return p.process(frame, record.has_note, record.sure);
 }
 

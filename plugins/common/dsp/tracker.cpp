@@ -14,10 +14,6 @@
 namespace vorlix::dsp {
 namespace {
 
-// Butterworth Q of the prefilter sections: 1 / sqrt(2).
-inline constexpr float butterworth_q_inverse_sqrt2 = 1.4142135f;
-inline constexpr float two_pi = 6.2831855f;
-
 inline constexpr float hop_ms = 5.0f;
 inline constexpr float confirm_octave_up_ms = 200.0f;
 inline constexpr float confirm_octave_down_ms = 80.0f;
@@ -538,16 +534,7 @@ Tracker Tracker::create(float sample_rate, const TrackerConfig& config) {
   t.scratch = EstimatorScratch::create(longest_lag + 2);
   t.lookahead = window_len * t.decimation;
 
-  const float w = std::clamp(config.prefilter_hz / sample_rate, 0.00001f, 0.49f) * two_pi;
-  const float alpha = std::sin(w) / butterworth_q_inverse_sqrt2;
-  const float cos_w = std::cos(w);
-  const float a0 = 1.0f + alpha;
-  Biquad section;
-  section.b0 = (1.0f - cos_w) * 0.5f / a0;
-  section.b1 = (1.0f - cos_w) / a0;
-  section.b2 = section.b0;
-  section.a1 = -2.0f * cos_w / a0;
-  section.a2 = (1.0f - alpha) / a0;
+  const Biquad section = biquad_low_pass(sample_rate, config.prefilter_hz, butterworth_q);
   t.prefilter = {section, section};
 
   t.hop = std::max(saturate_cast<std::uint64_t>(hop_ms * t.analysis_rate * 0.001f), std::uint64_t{1});

@@ -8,12 +8,15 @@
 #include <array>
 #include <cstdint>
 
-#include "common/ui/theme.h"
+namespace vorlix::ui {
+// Declared with its enumerators in theme.h, whose fonts live in this state.
+enum class Family : std::uint8_t;
+}  // namespace vorlix::ui
 
 namespace vorlix::ui::detail {
 
 struct BakedFont {
-  Family family = Family::Proportional;
+  Family family{};  // Proportional
   float size = 0.0f;
   ImFont* font = nullptr;
 };

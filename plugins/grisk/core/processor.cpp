@@ -5,15 +5,11 @@
 #include <bit>
 #include <cmath>
 
-#include "common/dsp/errors.h"
 #include "common/dsp/numeric.h"
 #include "grisk/core/curves.h"
 
 namespace vorlix {
 namespace {
-
-inline constexpr float min_sample_rate_hz = 8000.0f;
-inline constexpr float max_sample_rate_hz = 768000.0f;
 
 inline constexpr float meter_window_ms = 85.0f;
 inline constexpr float normalize_ms = 5.0f;
@@ -29,7 +25,6 @@ inline constexpr float dc_corner_rad = 62.831856f;
 
 // A section at or above this fraction of the sample rate is switched off.
 inline constexpr float section_limit = 0.45f;
-inline constexpr float butterworth_q = 0.70710677f;
 // The push bell is 0.6 x f0 wide at any harmonic: q = harmonic / 0.6.
 inline constexpr float bell_width_in_f0 = 0.6f;
 inline constexpr std::uint64_t update_interval_samples = 16;
@@ -40,11 +35,11 @@ inline constexpr float normalize_target_db = -12.0f;
 inline constexpr float normalize_floor_db = -60.0f;
 inline constexpr float normalize_min_db = -24.0f;
 inline constexpr float normalize_max_db = 36.0f;
-inline constexpr float detector_floor_ms = 1e-12f;
+inline constexpr float detector_mean_square_floor = 1e-12f;
 
 // The auto gain holds while either level is below its floor.
-inline constexpr float level_in_floor_ms = 1e-7f;
-inline constexpr float level_out_floor_ms = 1e-9f;
+inline constexpr float level_in_mean_square_floor = 1e-7f;
+inline constexpr float level_out_mean_square_floor = 1e-9f;
 inline constexpr float auto_gain_min_db = -36.0f;
 inline constexpr float auto_gain_max_db = 24.0f;
 
@@ -79,9 +74,7 @@ GriskProcessor::GriskProcessor(float rate, std::uint64_t channel_count)
 }
 
 Result<GriskProcessor> GriskProcessor::create(float sample_rate, std::uint32_t channels) {
-  if (!(sample_rate >= min_sample_rate_hz && sample_rate <= max_sample_rate_hz))
-    return errors::unsupported_sample_rate;
-  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  if (Status s = check_audio_format(sample_rate, channels); !s) return Error{s.error()};
   GriskProcessor processor{sample_rate, channels};
   // The defaults always pass; validating them keeps the processor's record a
   // checked one from the start.
@@ -121,10 +114,10 @@ void GriskProcessor::reset() noexcept {
     channel.dc_in = 0.0f;
     channel.dc_out = 0.0f;
   }
-  detector_ms = 0.0f;
+  detector_mean_square = 0.0f;
   detector_hold = 0.0f;
-  level_in_ms = 0.0f;
-  level_out_ms = 0.0f;
+  level_in_mean_square = 0.0f;
+  level_out_mean_square = 0.0f;
   shaper_peak = 0.0f;
   input_meter.reset();
   output_meter.reset();
@@ -152,9 +145,9 @@ GriskView GriskProcessor::snapshot() noexcept {
 }
 
 void GriskProcessor::observe_input(float x) noexcept {
-  detector_ms += (x * x - detector_ms) * detector_coef;
+  detector_mean_square += (x * x - detector_mean_square) * detector_coef;
   // fmax ignores a NaN mean square: the hold then only decays.
-  detector_hold = std::fmax(detector_hold * hold_decay, detector_ms);
+  detector_hold = std::fmax(detector_hold * hold_decay, detector_mean_square);
 }
 
 void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
@@ -164,7 +157,7 @@ void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
       if (!event.legato) {
         // Measure the level afresh for the new note.
         retrigger = true;
-        detector_hold = detector_ms;
+        detector_hold = detector_mean_square;
       }
       break;
     case TrackerEventKind::PitchMove:
@@ -182,7 +175,7 @@ void GriskProcessor::update_filters() noexcept {
 
   const float floor_hz = s.floor * f;
   high_pass = f > 0.0f && s.floor > 0.0f && floor_hz < limit
-                  ? dsp::svf_high_pass(sample_rate, floor_hz, butterworth_q)
+                  ? dsp::svf_high_pass(sample_rate, floor_hz, dsp::butterworth_q)
                   : dsp::svf_identity;
 
   const float harmonic = static_cast<float>(s.push_at);
@@ -193,7 +186,7 @@ void GriskProcessor::update_filters() noexcept {
 
   const float bright_hz = s.bright * f;
   low_pass = f > 0.0f && s.bright > 0.0f && bright_hz < limit
-                 ? dsp::svf_low_pass(sample_rate, bright_hz, butterworth_q)
+                 ? dsp::svf_low_pass(sample_rate, bright_hz, dsp::butterworth_q)
                  : dsp::svf_identity;
 
   update_countdown = update_interval_samples - 1;
@@ -229,7 +222,7 @@ float GriskProcessor::drive_sample(const std::array<float, 2>& input, std::array
   }
 
   // Normalise toward the target level; below the floor the gain holds.
-  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_floor_ms));
+  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_mean_square_floor));
   const float normalize_target =
       level_db > normalize_floor_db
           ? std::clamp((normalize_target_db - level_db) * settings.normalize * percent, normalize_min_db,
@@ -284,14 +277,15 @@ Frame GriskProcessor::finish_sample(const std::array<float, 2>& dry, const std::
   const float wet_m = stereo ? (wet[0] + wet[1]) * 0.5f : wet[0];
 
   // Auto gain: match the wet level to the dry level.
-  level_in_ms += (dry_m * dry_m - level_in_ms) * level_coef;
-  level_out_ms += (wet_m * wet_m - level_out_ms) * level_coef;
+  level_in_mean_square += (dry_m * dry_m - level_in_mean_square) * level_coef;
+  level_out_mean_square += (wet_m * wet_m - level_out_mean_square) * level_coef;
   float auto_target = 0.0f;
   if (settings.auto_gain) {
-    auto_target = level_in_ms > level_in_floor_ms && level_out_ms > level_out_floor_ms
-                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
-                                   auto_gain_max_db)
-                      : auto_gain_db.value;
+    auto_target =
+        level_in_mean_square > level_in_mean_square_floor && level_out_mean_square > level_out_mean_square_floor
+            ? std::clamp(10.0f * std::log10(level_in_mean_square / level_out_mean_square), auto_gain_min_db,
+                         auto_gain_max_db)
+            : auto_gain_db.value;
   }
   auto_gain_db.step(auto_target);
   const float a = dsp::db_to_gain(auto_gain_db.value);
@@ -349,8 +343,7 @@ void GriskProcessor::run_block(std::span<Frame> frames, std::span<const TrackRec
   // Up to the curve, sample by sample.
   for (std::size_t i = 0; i < n; ++i) {
     const TrackRecord& record = records[i];
-    observe_input(record.mono);
-    for (std::uint64_t e = 0; e < record.count; ++e) on_event(record.events[e]);
+    feed_record(*this, record);
     sure = record.sure;
     std::array<float, 2> dry{0.0f, 0.0f};
     std::array<float, 2> driven{0.0f, 0.0f};

@@ -5,15 +5,12 @@
 #include <cmath>
 #include <utility>
 
-#include "common/dsp/errors.h"
 #include "common/dsp/numeric.h"
 #include "helvane/core/harmonic_gain.h"
 
 namespace vorlix {
 namespace {
 
-inline constexpr float min_sample_rate_hz = 8000.0f;
-inline constexpr float max_sample_rate_hz = 768000.0f;
 // A smoothed band gain this close to its target lands on it, so a band fading
 // to 0 dB reaches exactly 0 and stops costing anything.
 inline constexpr float band_gain_snap_db = 1e-4f;
@@ -35,8 +32,7 @@ inline float smooth_step(float value, float target, float coef) noexcept {
 }  // namespace
 
 Result<HelvaneProcessor> HelvaneProcessor::create(float sample_rate, std::uint32_t channels) {
-  if (!(sample_rate >= min_sample_rate_hz && sample_rate <= max_sample_rate_hz)) return errors::unsupported_sample_rate;
-  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  if (Status s = check_audio_format(sample_rate, channels); !s) return Error{s.error()};
 
   HelvaneProcessor p;
   p.input_meter = dsp::HarmonicMeter::create(sample_rate, helvane_meter_window_ms);
@@ -278,7 +274,7 @@ void HelvaneProcessor::run_block(std::span<Frame> frames, std::span<const TrackR
   begin_stretch();
   for (std::size_t i = 0; i < n; ++i) {
     const TrackRecord& record = records[i];
-    for (std::uint64_t e = 0; e < record.count; ++e) on_event(record.events[e]);
+    feed_record(*this, record);
     bool changed = false;
     advance(record.has_note, record.sure, [&] { changed = true; });
     if (changed) {

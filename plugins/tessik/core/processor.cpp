@@ -5,21 +5,18 @@
 #include <cmath>
 #include <numbers>
 
-#include "common/dsp/errors.h"
 #include "common/dsp/numeric.h"
 
 namespace vorlix {
 namespace {
 
-inline constexpr float min_sample_rate_hz = 8000.0f;
-inline constexpr float max_sample_rate_hz = 768000.0f;
 // The delay is sample rate x 0.125 / 30 frames (1/240 s, rounded up): a unit
 // timing draw at 10 % of a 30 Hz cycle (3.3 ms) fits; larger offsets are held
 // at the delay length. Worked in this order, in single precision.
 inline constexpr float delay_scale = 0.125f;
 inline constexpr float delay_divisor = 30.0f;
 inline constexpr float sure_ms = 20.0f;
-inline constexpr float in_ms_ms = 30.0f;
+inline constexpr float in_mean_square_ms = 30.0f;
 inline constexpr float smooth_ms = 10.0f;
 inline constexpr float grit_off_db = -60.0f;
 inline constexpr float grit_q = 0.70710677f;           // 1/sqrt(2): Butterworth
@@ -62,10 +59,7 @@ inline double level_db(double sum, double n) noexcept {
 }  // namespace
 
 Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t channels) {
-  if (!std::isfinite(sample_rate) || sample_rate < min_sample_rate_hz || sample_rate > max_sample_rate_hz) {
-    return errors::unsupported_sample_rate;
-  }
-  if (channels != 1 && channels != 2) return errors::unsupported_channel_count;
+  if (Status s = check_audio_format(sample_rate, channels); !s) return Error{s.error()};
 
   TessikProcessor p;
   p.delay_len = dsp::saturate_cast<std::uint64_t>(std::ceil(sample_rate * delay_scale / delay_divisor));
@@ -78,7 +72,7 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
   p.channels = channels;
   p.sample_rate = sample_rate;
   p.sure_coef = dsp::smoothing_coef(sure_ms, sample_rate);
-  p.in_ms_coef = dsp::smoothing_coef(in_ms_ms, sample_rate);
+  p.in_mean_square_coef = dsp::smoothing_coef(in_mean_square_ms, sample_rate);
   p.smooth_coef = dsp::smoothing_coef(smooth_ms, sample_rate);
   return p;
 }
@@ -104,7 +98,7 @@ void TessikProcessor::reset() noexcept {
   sure = false;
   first_settings = true;
   sure_env = 0.0f;
-  in_ms = 0.0f;
+  in_mean_square = 0.0f;
   has_scope = false;
   phase = 0.0;
   cycle = 0;
@@ -277,12 +271,12 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
     const float l = settings.length / 100.0f;
     if (p < l) {
       const float shape = std::sin(std::numbers::pi_v<float> * p / l);
-      burst = grit_gain_ * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
+      burst = grit_gain_ * std::sqrt(in_mean_square) * (shape * shape) * h * sure_env;
     }
   }
 
   const float mono_dry = mono_of(dry, channels);
-  in_ms += (mono_dry * mono_dry - in_ms) * in_ms_coef;
+  in_mean_square += (mono_dry * mono_dry - in_mean_square) * in_mean_square_coef;
 
   if (c_f0 > 0.0f) {
     phase += static_cast<double>(c_f0 / sample_rate);

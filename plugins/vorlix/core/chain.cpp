@@ -132,7 +132,8 @@ std::uint32_t Chain::latency() const noexcept {
 }
 
 Status Chain::set_settings(const ChainSettings& record) noexcept {
-  // The shell hands a record over every block; most blocks it is the last one.
+  // The shell hands a record over whenever a parameter or a persisted array
+  // was stored, which often leaves the record as it was.
   if (!first_settings && same_record_bits(record, accepted_)) return {};
   if (Status s = record.validate(); !s) return s;
 

@@ -11,8 +11,8 @@
 #include "framework/plugin/param.h"
 #include "framework/plugin/tests/fake_host.h"
 #include "vorlix/descriptor.h"
-#include "vorlix/editor.h"
 #include "vorlix/strip_plugin.h"
+#include "vorlix/ui/editor.h"
 
 #if defined(_WIN32)
 #include <windows.h>

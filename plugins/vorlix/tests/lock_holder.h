@@ -19,7 +19,7 @@ class LockHolder {
  public:
   enum class Mode { Read, Write };
 
-  LockHolder(RwLock& lock, Mode mode) : thread_([this, &lock, mode] { hold(lock, mode); }) {
+  LockHolder(framework::RwLock& lock, Mode mode) : thread_([this, &lock, mode] { hold(lock, mode); }) {
     std::unique_lock guard(mutex_);
     changed_.wait(guard, [this] { return held_; });
   }
@@ -43,7 +43,7 @@ class LockHolder {
  private:
   static constexpr std::chrono::seconds timeout{5};
 
-  void hold(RwLock& lock, Mode mode) {
+  void hold(framework::RwLock& lock, Mode mode) {
     if (mode == Mode::Read) {
       lock.lock_read();
     } else {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -11,9 +10,6 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
-
-#include "vorlix/tests/lock_holder.h"
 
 namespace vorlix {
 namespace {
@@ -284,54 +280,14 @@ TEST(PersistedFieldSave, StripKeyPrefixKeepsOnlyKeysUnderThePrefix) {
   EXPECT_FALSE(strip_key_prefix("helvane_", *entries.find("Helvane_gains")));
 }
 
-TEST(PersistedFieldLock, ReadAttemptGivesUpWhileAWriterHoldsOrWaits) {
-  Guarded<HelvaneGains> field;
-  HelvaneGains stored{};
-  stored.fill(3.0f);
-  field.write(stored);
-  HelvaneGains fallback{};
-  fallback.fill(-1.0f);
-
-  {
-    test::LockHolder writer(field.lock(), test::LockHolder::Mode::Write);
-    EXPECT_EQ(field.try_read(fallback), fallback);
-  }
-  EXPECT_EQ(field.try_read(fallback), stored);
-
-  // A reader holds the lock; a writer then waits for it. New attempts must
-  // give up so the writer is not starved, and the writer must wait.
-  field.lock().lock_read();
-  std::atomic<bool> written{false};
-  HelvaneGains next{};
-  next.fill(5.0f);
-  std::thread writer([&] {
-    field.write(next);
-    written = true;
-  });
-  while (field.lock().try_lock_read()) {
-    field.lock().unlock_read();
-    std::this_thread::yield();
-  }
-  EXPECT_FALSE(written);
-  EXPECT_EQ(field.try_read(fallback), fallback);
-  field.lock().unlock_read();
-  writer.join();
-  EXPECT_EQ(field.try_read(fallback), next);
-}
-
-TEST(PersistedFieldLock, AWriterThatFailsBreaksTheLockForGood) {
+TEST(PersistedFieldSave, AFieldBehindABrokenLockIsLeftOut) {
   PersistedFields fields;
-  HelvaneGains fallback{};
-  fallback.fill(-2.0f);
   EXPECT_THROW(fields.helvane_gains.update([](HelvaneGains& g) {
     g[0] = 9.0f;
     throw std::runtime_error("half written");
   }),
                std::runtime_error);
 
-  EXPECT_EQ(fields.helvane_gains.try_read(fallback), fallback);
-  EXPECT_FALSE(fields.helvane_gains.read());
-  EXPECT_FALSE(fields.helvane_gains.write(HelvaneGains{}));
   // A save leaves the broken field out; the others are still saved.
   const FieldMap saved = save_persisted_fields(fields);
   EXPECT_FALSE(saved.contains("helvane_gains"));

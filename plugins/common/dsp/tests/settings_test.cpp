@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -100,19 +102,15 @@ TEST(ChainSettingsValidate, ReportsTheFirstFailingCheck) {
 }
 
 TEST(ChainSettingsValidate, AcceptsEverySixPermutations) {
-  const std::array<std::array<Stage, 3>, 6> orders = {{
-      {Stage::Helvane, Stage::Grisk, Stage::Tessik},
-      {Stage::Helvane, Stage::Tessik, Stage::Grisk},
-      {Stage::Grisk, Stage::Helvane, Stage::Tessik},
-      {Stage::Grisk, Stage::Tessik, Stage::Helvane},
-      {Stage::Tessik, Stage::Helvane, Stage::Grisk},
-      {Stage::Tessik, Stage::Grisk, Stage::Helvane},
-  }};
-  for (const auto& order : orders) {
+  std::array<Stage, 3> order{Stage::Helvane, Stage::Grisk, Stage::Tessik};
+  int permutations = 0;
+  do {
     ChainSettings s;
     s.order = order;
     EXPECT_TRUE(s.validate().ok());
-  }
+    ++permutations;
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(permutations, 6);
 }
 
 template <class Record>

@@ -6,6 +6,7 @@
 #include "common/ui/kit.h"
 #include "common/ui/painter.h"
 #include "common/ui/tests/headless.h"
+#include "common/ui/tests/recording_painter.h"
 
 namespace vorlix::ui {
 namespace {

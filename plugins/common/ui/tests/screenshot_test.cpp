@@ -9,7 +9,7 @@
 
 #include "common/ui/cards.h"
 #include "common/ui/painter.h"
-#include "common/ui/test_page.h"
+#include "common/ui/tests/test_page.h"
 #include "common/ui/tests/window_capture.h"
 #include "common/ui/theme.h"
 #include "common/ui/widgets.h"

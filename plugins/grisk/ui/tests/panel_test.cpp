@@ -9,6 +9,7 @@
 #include "common/ui/kit.h"
 #include "common/ui/painter.h"
 #include "common/ui/tests/headless.h"
+#include "common/ui/tests/recording_painter.h"
 #include "common/ui/theme.h"
 #include "common/ui/widgets.h"
 #include "framework/editor/imgui_assert.h"

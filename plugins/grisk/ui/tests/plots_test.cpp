@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ui/painter.h"
+#include "common/ui/tests/recording_painter.h"
 #include "common/ui/theme.h"
 #include "grisk/ui/plots.h"
 

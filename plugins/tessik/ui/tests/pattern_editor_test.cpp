@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ui/tests/headless.h"
+#include "common/ui/tests/recording_painter.h"
 #include "common/ui/theme.h"
 
 namespace vorlix {

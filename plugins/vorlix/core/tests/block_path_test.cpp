@@ -16,13 +16,12 @@
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
-#include "vorlix/core/tests/orders.h"
+#include "vorlix/core/chain_order.h"
 
 namespace vorlix {
 namespace {
 
-using chain_test::all_orders;
-using chain_test::Order;
+using Order = std::array<Stage, 3>;
 
 // A 110 Hz saw with a 5.5 Hz vibrato the tracker follows, a stretch of
 // silence made of zeros of both signs (so the Audio source releases and
@@ -153,7 +152,7 @@ Played play(const Case& c, bool by_block) {
       was_reset = true;
     }
     const Source source = start >= midi_at ? Source::Midi : start >= note_source_at ? Source::Note : Source::Audio;
-    EXPECT_TRUE(chain.set_settings(settings_for(block, all_orders[c.order], c.curve, source)).ok());
+    EXPECT_TRUE(chain.set_settings(settings_for(block, chain_order_stages[c.order], c.curve, source)).ok());
 
     std::size_t at = start;
     while (at < end) {
@@ -216,7 +215,7 @@ TEST(ChainBlockPath, DoesNotAllocate) {
   std::vector<float> l(in.size()), r(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) l[i] = in[i].left, r[i] = in[i].right;
   const test::AllocationScope scope;
-  (void)chain.set_settings(settings_for(1, all_orders[3], Curve::Tube, Source::Audio));
+  (void)chain.set_settings(settings_for(1, chain_order_stages[3], Curve::Tube, Source::Audio));
   for (std::size_t at = 0; at < in.size(); at += 500)
     chain.process_block(&l[at], &r[at], &l[at], &r[at], std::min<std::size_t>(500, in.size() - at));
   EXPECT_EQ(scope.allocations(), 0u);

@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
-#include "vorlix/core/tests/orders.h"
+#include "vorlix/core/chain_order.h"
 
 namespace vorlix {
 namespace {
 
-using chain_test::all_orders;
-using chain_test::Order;
+using Order = std::array<Stage, 3>;
 
 Chain make_chain(float sample_rate, std::uint32_t channels = 2) {
   auto chain = Chain::create(sample_rate, channels);
@@ -64,7 +63,7 @@ TEST(ChainLatency, IsTheLookaheadPlusEveryModuleInAnyOrder) {
     Chain chain = make_chain(c.sample_rate);
     EXPECT_EQ(chain.latency(), c.latency);
     EXPECT_EQ(chain.record_ring.size(), c.ring);
-    for (const Order& order : all_orders) {
+    for (const Order& order : chain_order_stages) {
       ChainSettings s;
       s.order = order;
       s.helvane.off = true;
@@ -81,9 +80,9 @@ TEST(ChainLatency, DelaysEachSlotsRecordsByTheModulesBeforeIt) {
       {0, 0, 37}, {0, 37, 37}, {0, 0, 201}, {0, 37, 238}, {0, 201, 201}, {0, 201, 238}}};
   Chain chain = make_chain(48000.0f);
   EXPECT_EQ(chain.record_delay, expected[0]);  // the default order, before any settings
-  for (std::size_t i = 0; i < all_orders.size(); ++i) {
+  for (std::size_t i = 0; i < chain_order_stages.size(); ++i) {
     ChainSettings s;
-    s.order = all_orders[i];
+    s.order = chain_order_stages[i];
     ASSERT_TRUE(chain.set_settings(s).ok());
     EXPECT_EQ(chain.record_delay, expected[i]) << "order " << i;
   }
@@ -113,7 +112,7 @@ TEST(ChainBypass, FromTheFirstSettingsIsTheInputDelayedByTheLatency) {
 }
 
 TEST(ChainBypass, AllModulesOffIsTheInputDelayedByTheLatency) {
-  for (const Order& order : all_orders) {
+  for (const Order& order : chain_order_stages) {
     Chain chain = make_chain(48000.0f);
     ChainSettings s;
     s.order = order;
@@ -155,7 +154,7 @@ TEST(ChainSettingsApply, ARefusedRecordChangesNothing) {
   Chain reference = make_chain(48000.0f);
   Chain refused = make_chain(48000.0f);
   ChainSettings s;
-  s.order = all_orders[3];
+  s.order = chain_order_stages[3];
   s.grisk.drive = 24.0f;
   ASSERT_TRUE(reference.set_settings(s).ok());
   ASSERT_TRUE(refused.set_settings(s).ok());
@@ -163,7 +162,7 @@ TEST(ChainSettingsApply, ARefusedRecordChangesNothing) {
   ChainSettings bad = s;
   bad.gate = std::numeric_limits<float>::quiet_NaN();
   bad.bypass = true;
-  bad.order = all_orders[0];
+  bad.order = chain_order_stages[0];
   bad.tessik.off = true;
   ChainSettings bad_module = s;
   bad_module.helvane.mix = 200.0f;
@@ -293,7 +292,7 @@ TEST(ChainInput, AHugeFiniteSampleDoesNotSilenceTheStrip) {
   } setups[] = {{"defaults", {}}, {"Grisk off", grisk_off}, {"Tessik only", tessik_only},
                 {"every gain at its top", loudest_settings()}};
   for (const auto& setup : setups) {
-    for (const Order& order : all_orders) {
+    for (const Order& order : chain_order_stages) {
       for (const Frame spike : {Frame{1e20f, 1e20f}, Frame{top, -top}, Frame{-3e19f, 0.0f}}) {
         SCOPED_TRACE(::testing::Message() << setup.name << ", order " << int(order[0]) << int(order[1])
                                           << int(order[2]) << ", spike " << spike.left << " " << spike.right);
@@ -358,8 +357,8 @@ TEST(ChainEventAlignment, EachModuleGetsTheNoteWithTheAudioItBelongsTo) {
   // first valid note of each module across orders against the delay its slot adds.
   const std::array<std::int64_t, 3> latency = {0, 37, 201};
   std::array<std::int64_t, 3> base{};
-  for (std::size_t o = 0; o < all_orders.size(); ++o) {
-    const Order& order = all_orders[o];
+  for (std::size_t o = 0; o < chain_order_stages.size(); ++o) {
+    const Order& order = chain_order_stages[o];
     const auto first = first_valid_note(order);
     std::int64_t before = 0;
     for (const Stage stage : order) {
@@ -384,7 +383,7 @@ TEST(ChainRealTime, ProcessingSettingsResetAndSnapshotsDoNotAllocate) {
   const test::AllocationScope scope;
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (i % 64 == 0) {
-      s.order = all_orders[(i / 64) % 6];
+      s.order = chain_order_stages[(i / 64) % 6];
       (void)chain.set_settings(s);
     }
     if (i == 3000) chain.note_on(50);

@@ -1,5 +1,5 @@
 // The editor's change detector.
-#include "vorlix/editor_changes.h"
+#include "vorlix/ui/editor_changes.h"
 
 #include <bit>
 #include <cstring>

@@ -13,9 +13,9 @@
 #include "common/dsp/settings.h"
 #include "common/ui/row.h"
 #include "vorlix/core/chain.h"
-#include "vorlix/editor_state.h"
+#include "vorlix/core/chain_snapshot_queue.h"
 #include "vorlix/strip_params.h"
-#include "vorlix/strip_plugin.h"
+#include "vorlix/ui/editor_state.h"
 #include "vorlix/write_back.h"
 
 namespace vorlix {

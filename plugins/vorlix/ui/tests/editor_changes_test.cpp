@@ -1,4 +1,4 @@
-#include "vorlix/editor_changes.h"
+#include "vorlix/ui/editor_changes.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

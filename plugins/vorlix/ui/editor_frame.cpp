@@ -1,5 +1,5 @@
 // The editor frame: snapshots in, the body laid out, edits out.
-#include "vorlix/editor_frame.h"
+#include "vorlix/ui/editor_frame.h"
 
 #include <imgui.h>
 

@@ -1,27 +1,30 @@
 // The plug-in's editor: the editor object of one instance (its state, which
-// outlives every window) with the editor host that opens windows on it, and
-// the tables the host reaches it through.
+// outlives every window) with the editor host that opens windows on it.
 #pragma once
 
 #include <memory>
-#include <string_view>
 
+#include "framework/clap/host.h"
 #include "framework/editor/editor_host.h"
-#include "vorlix/editor_changes.h"
-#include "vorlix/editor_frame.h"
+#include "framework/plugin/gestures.h"
+#include "vorlix/core/chain_snapshot_queue.h"
+#include "vorlix/strip_params.h"
+#include "vorlix/ui/editor_changes.h"
+#include "vorlix/ui/editor_frame.h"
 #include "vorlix/write_back.h"
 
 namespace vorlix {
 
-class StripPlugin;
-
 // Made on the host's first "clap.gui" request, after init; lives as long as
-// the instance. The window's size is kept in the persisted "editor" field, so
-// it is saved with the state and survives reopening. Gestures still open when
+// the instance. It reads the shared parameters and the consumer end of the
+// snapshot queue, and sends its edits through the framework's editor
+// context. The window's size is kept in the persisted "editor" field, so it
+// is saved with the state and survives reopening. Gestures still open when
 // a window closes, or when the editor goes away with one open, are ended.
 class PluginEditor {
  public:
-  explicit PluginEditor(StripPlugin& plugin);
+  PluginEditor(std::shared_ptr<StripParams> params, std::shared_ptr<SnapshotQueue> snapshots,
+               framework::EditorContext& context, const clap_host* host);
   PluginEditor(const PluginEditor&) = delete;
   PluginEditor& operator=(const PluginEditor&) = delete;
 
@@ -35,9 +38,5 @@ class PluginEditor {
   // Last, so its window closes while the rest still stands.
   std::unique_ptr<framework::EditorHost> host_;
 };
-
-// "clap.gui" (and on Linux "clap.timer-support", "clap.posix-fd-support"),
-// or nullptr for any other id.
-const void* editor_extension(std::string_view id) noexcept;
 
 }  // namespace vorlix

@@ -1,6 +1,6 @@
 // The editor frame: snapshot folding, its texts, and headless frames over the
 // real update step with a recording host side.
-#include "vorlix/editor_frame.h"
+#include "vorlix/ui/editor_frame.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,5 +1,5 @@
-// A page that shows every widget of the kit, drawn by the editor window until
-// the editor frame takes its place, and by the kit's screenshot tests.
+// A page that shows every widget of the kit, drawn by the kit's screenshot
+// test.
 #pragma once
 
 #include <string>

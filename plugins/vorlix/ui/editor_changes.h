@@ -8,7 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "vorlix/strip_plugin.h"
+#include "vorlix/core/chain_snapshot_queue.h"
+#include "vorlix/strip_params.h"
 
 namespace vorlix {
 

@@ -1,5 +1,5 @@
 // The widget kit's test page.
-#include "common/ui/test_page.h"
+#include "common/ui/tests/test_page.h"
 
 #include <imgui.h>
 
