@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -266,11 +267,17 @@ TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
   EXPECT_EQ(rig.updates, 3);
   EXPECT_EQ(pixels.size(), std::size_t{1040} * 730 * 4);
   EXPECT_NE(e.context(), outside);
-  // Without a host timer, frames come from pump, at most one per period.
+  // Without a host timer, frames come from pump, at most one per period: a
+  // tick after the first needs a full period since the last one ended, so a
+  // span of pumps holds one tick more than the whole periods it lasted.
   const std::uint64_t before = e.frames_drawn();
+  const auto start = std::chrono::steady_clock::now();
   e.pump();
   e.pump();
-  EXPECT_LE(e.frames_drawn() - before, 1u);
+  // (The editor's clock counts whole microseconds: one more covers its rounding.)
+  const auto span = std::chrono::steady_clock::now() - start + std::chrono::microseconds(1);
+  const auto periods = static_cast<std::uint64_t>(span / std::chrono::milliseconds(frame_period_ms));
+  EXPECT_LE(e.frames_drawn() - before, 1u + periods);
   e.destroy();
   EXPECT_EQ(parent.child_count(), 0);
   EXPECT_EQ(e.context(), nullptr);
@@ -292,7 +299,10 @@ TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
     EditorHost& e = rig.editor;
     ASSERT_TRUE(testing::open_editor(e, parent));
     EXPECT_TRUE(host.timers.empty());
-    for (int i = 0; i < 200 && rig.updates < 3; ++i) {
+    // However slowly a loaded machine runs the window's timer, its frames
+    // come; the time-out only ends a run in which they never do.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rig.updates < 3 && std::chrono::steady_clock::now() < deadline) {
       Sleep(5);
       parent.pump_messages();
     }

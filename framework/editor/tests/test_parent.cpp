@@ -110,13 +110,15 @@ std::size_t heap_in_use() { return 0; }
 namespace {
 
 // A virtual X server shared by many test processes at once may refuse a
-// connection while its queue of new clients is full; try again briefly.
+// connection while its queue of new clients is full, for as long as a loaded
+// machine keeps it from accepting them; try again for up to a minute.
 Display* open_display() {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
     if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -124,10 +126,15 @@ Display* open_display() {
 bool have_display() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return false;
-  Display* display = open_display();
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+  // Asked once a process: a display that stayed out of reach for a minute is
+  // not waited for again by every test.
+  static const bool reachable = [] {
+    Display* display = open_display();
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+  }();
+  return reachable;
 }
 
 TestParent::TestParent(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
