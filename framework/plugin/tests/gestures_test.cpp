@@ -197,6 +197,7 @@ TEST_F(ProcessingTwo, AFlushDuringABlockDeliversEveryEventOnce) {
   params->flush(plugin, none.list(), flush_out.list());
 
   ASSERT_EQ(queued.size() + static_cast<std::size_t>(refused), 3u * gestures);
+  RecordProperty("refused", refused);  // how far the audio thread fell behind
   // Every queued event arrives, in one list or the other: none twice, none lost.
   EXPECT_EQ(block_out.events.size() + flush_out.events.size(), queued.size()) << refused << " refused";
   for (const std::uint16_t type :
