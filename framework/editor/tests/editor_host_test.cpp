@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -409,27 +410,39 @@ TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
     return static_cast<int>(e.frames_drawn() - before);
   };
   const auto nothing = [](int) {};
-  // Other windows on a shared display may expose this one once in a while:
-  // each exposure costs a frame and its settling; allow two of them.
-  constexpr int stray = 2 * (1 + static_cast<int>(settle_frames));
-  EXPECT_GE(frames_in_a_second(nothing), 1) << "the first frame";
-  EXPECT_LE(frames_in_a_second(nothing), stray) << "an idle second";
+  // Other windows on a shared display expose this one, cross it or take its
+  // focus once in a while, the more often the longer a loaded machine takes
+  // for a second of ticks: each such event costs a frame and its settling.
+  // Allow two of them, or as many as reached the window in the second and in
+  // the one before (whose last event may be drawn in this one).
+  int events_before = parent.child_window_events();
+  const auto stray = [&] {
+    const int events = parent.child_window_events();
+    const int allowed = std::max(2, events_before + events);
+    events_before = events;
+    return allowed * (1 + static_cast<int>(settle_frames));
+  };
+  const int first = frames_in_a_second(nothing);
+  stray();
+  EXPECT_GE(first, 1) << "the first frame";
+  const int idle = frames_in_a_second(nothing);
+  EXPECT_LE(idle, stray()) << "an idle second";
   // Thirty snapshots in a second: thirty frames.
   const int with_snapshots = frames_in_a_second([&](int i) {
     if ((i + 1) * 30 / ticks_per_second != i * 30 / ticks_per_second) ++version;
   });
   EXPECT_GE(with_snapshots, 30);
-  EXPECT_LE(with_snapshots, 30 + stray);
+  EXPECT_LE(with_snapshots, 30 + stray());
   // A resize, and a quick click: their frames and the settling after them.
   ASSERT_TRUE(e.set_size(1100, 760));
   const int after_resize = frames_in_a_second(nothing);
   EXPECT_GE(after_resize, 1);
-  EXPECT_LE(after_resize, 2 * stray);
+  EXPECT_LE(after_resize, 2 * stray());
   if (parent.send_button(true, 500, 300)) {
     parent.send_button(false, 500, 300);
     const int after_click = frames_in_a_second(nothing);
     EXPECT_GE(after_click, 2) << "the press and the release";
-    EXPECT_LE(after_click, 2 * stray + 1);
+    EXPECT_LE(after_click, 2 * stray() + 1);
   }
   // An active text entry draws every tick: its cursor blinks.
   typing = true;

@@ -99,6 +99,7 @@ bool TestParent::send_button(bool down, int x, int y) {
 // which a test cannot move without moving the desktop's.
 bool TestParent::send_motion(int, int) { return false; }
 std::int64_t TestParent::child_pixel(int, int) { return -1; }
+int TestParent::child_window_events() { return 0; }
 
 bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
 
@@ -278,6 +279,26 @@ std::int64_t TestParent::child_pixel(int x, int y) {
       channel(attributes.visual->blue_mask);
   XDestroyImage(image);
   return rgb;
+}
+
+int TestParent::child_window_events() {
+  auto* display = static_cast<Display*>(display_);
+  if (display == nullptr) return 0;
+  constexpr long mask = ExposureMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+  const Window child = first_child(display, window_);
+  if (child != watched_) {
+    // Each client selects its own events on a window, so watching them here
+    // leaves the editor's untouched.
+    if (child != 0) XSelectInput(display, child, mask);
+    watched_ = child;
+  }
+  if (watched_ == 0) return 0;
+  // After the round trip every such event the server sent before now waits here.
+  XSync(display, False);
+  int n = 0;
+  XEvent event;
+  while (XCheckWindowEvent(display, watched_, mask, &event)) ++n;
+  return n;
 }
 
 int open_fd_count() {
