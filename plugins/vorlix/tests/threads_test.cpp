@@ -191,14 +191,15 @@ TEST(StripThreads, LoadsDuringPlaybackCostNoBlockAndNoNote) {
     }
   });
   while (done.load() == 0) std::this_thread::yield();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // never met: a fault
   while (loads.load() < wanted_loads || taken.load() < wanted_taken) {
     const int taken_before = taken.load();
     ASSERT_TRUE(load(live, state));
     ++loads;
     if (loads.load() < wanted_loads) continue;
+    // A block takes the load at once; only a fault leaves it waiting a minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (taken.load() == taken_before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (taken.load() == taken_before) break;
   }
   loading = false;
   audio.join();
