@@ -41,28 +41,31 @@ const EditorContext::Known* EditorContext::find(const Param& param) const noexce
   return (it != known_.end() && it->param == &param) ? &*it : nullptr;
 }
 
-void EditorContext::push(const GestureEvent& event) {
+bool EditorContext::push(const GestureEvent& event) {
   GestureEvent stamped = event;
   stamped.epoch = epoch_.load(std::memory_order_acquire);
-  queue_.try_push(stamped);
+  const bool queued = queue_.try_push(stamped);
   // Not processing: the host calls flush, which delivers the queue.
   const bool processing = processing_ && processing_->load(std::memory_order_acquire);
   if (!processing && host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
+  return queued;
 }
 
-void EditorContext::begin_set_parameter(const Param& param) {
-  if (const Known* k = find(param)) push({GestureKind::Begin, k->id, 0.0, nullptr});
-}
-
-void EditorContext::set_parameter_normalized(Param& param, double normalized) {
+bool EditorContext::begin_set_parameter(const Param& param) {
   const Known* k = find(param);
-  if (!k || !(normalized == normalized)) return;
-  param.set_value(param.from_normalized(std::clamp(normalized, 0.0, 1.0)));
-  push({GestureKind::Value, k->id, param.to_host(param.unmodulated()), &param});
+  return k != nullptr && push({GestureKind::Begin, k->id, 0.0, nullptr});
 }
 
-void EditorContext::end_set_parameter(const Param& param) {
-  if (const Known* k = find(param)) push({GestureKind::End, k->id, 0.0, nullptr});
+bool EditorContext::set_parameter_normalized(Param& param, double normalized) {
+  const Known* k = find(param);
+  if (!k || !(normalized == normalized)) return false;
+  param.set_value(param.from_normalized(std::clamp(normalized, 0.0, 1.0)));
+  return push({GestureKind::Value, k->id, param.to_host(param.unmodulated()), &param});
+}
+
+bool EditorContext::end_set_parameter(const Param& param) {
+  const Known* k = find(param);
+  return k != nullptr && push({GestureKind::End, k->id, 0.0, nullptr});
 }
 
 void EditorContext::drain(const clap_output_events* out) noexcept {

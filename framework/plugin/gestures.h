@@ -43,7 +43,8 @@ class GestureQueue {
 };
 
 // What the editor calls, main thread only. Parameters it does not know are
-// ignored.
+// ignored. Each call tells whether its event was queued: false for a parameter
+// it does not know, a value that is not a number, or a full queue.
 class EditorContext {
  public:
   EditorContext() = default;
@@ -51,11 +52,11 @@ class EditorContext {
   void attach(const ParamTable& table, const clap_host* host, const clap_host_params* host_params,
               const std::atomic<bool>* processing);
 
-  void begin_set_parameter(const Param& param);
+  bool begin_set_parameter(const Param& param);
   // Stores the value at once (so the next frame starts from it) and queues
   // it for the host; the normalised value is clamped into 0..1.
-  void set_parameter_normalized(Param& param, double normalized);
-  void end_set_parameter(const Param& param);
+  bool set_parameter_normalized(Param& param, double normalized);
+  bool end_set_parameter(const Param& param);
 
   // Sends every queued event to the host's list; events it refuses are
   // dropped. Never allocates.
@@ -76,7 +77,7 @@ class EditorContext {
     clap_id id;
   };
   [[nodiscard]] const Known* find(const Param& param) const noexcept;
-  void push(const GestureEvent& event);
+  bool push(const GestureEvent& event);
   void drain_queue(const clap_output_events* out) noexcept;
 
   std::vector<Known> known_;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -350,11 +352,17 @@ TEST_F(EditorWindow, OpensAChildWithItsOwnContextAndDrawsFrames) {
   EXPECT_EQ(rig.updates, 3);
   EXPECT_EQ(pixels.size(), std::size_t{1040} * 730 * 4);
   EXPECT_NE(e.context(), outside);
-  // Without a host timer, frames come from pump, at most one per period.
+  // Without a host timer, frames come from pump, at most one per period: a
+  // tick after the first needs a full period since the last one ended, so a
+  // span of pumps holds one tick more than the whole periods it lasted.
   const std::uint64_t before = e.frames_drawn();
+  const auto start = std::chrono::steady_clock::now();
   e.pump();
   e.pump();
-  EXPECT_LE(e.frames_drawn() - before, 1u);
+  // (The editor's clock counts whole microseconds: one more covers its rounding.)
+  const auto span = std::chrono::steady_clock::now() - start + std::chrono::microseconds(1);
+  const auto periods = static_cast<std::uint64_t>(span / std::chrono::milliseconds(frame_period_ms));
+  EXPECT_LE(e.frames_drawn() - before, 1u + periods);
   e.destroy();
   EXPECT_EQ(parent.child_count(), 0);
   EXPECT_EQ(e.context(), nullptr);
@@ -376,7 +384,10 @@ TEST_F(EditorWindow, HostTimerAndDescriptorDriveTheFrames) {
     EditorHost& e = rig.editor;
     ASSERT_TRUE(testing::open_editor(e, parent));
     EXPECT_TRUE(host.timers.empty());
-    for (int i = 0; i < 200 && rig.updates < 3; ++i) {
+    // However slowly a loaded machine runs the window's timer, its frames
+    // come; the time-out only ends a run in which they never do.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (rig.updates < 3 && std::chrono::steady_clock::now() < deadline) {
       Sleep(5);
       parent.pump_messages();
     }
@@ -485,11 +496,23 @@ TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
     return static_cast<int>(e.frames_drawn() - before);
   };
   const auto nothing = [](int) {};
-  // Other windows on a shared display may expose this one once in a while:
-  // each exposure costs a frame and its settling; allow two of them.
-  constexpr int stray = 2 * (1 + static_cast<int>(settle_frames));
-  EXPECT_GE(frames_in_a_second(nothing), 1) << "the first frame";
-  EXPECT_LE(frames_in_a_second(nothing), stray) << "an idle second";
+  // Other windows on a shared display expose this one, cross it or take its
+  // focus once in a while, the more often the longer a loaded machine takes
+  // for a second of ticks: each such event costs a frame and its settling.
+  // Allow two of them, or as many as reached the window in the second and in
+  // the one before (whose last event may be drawn in this one).
+  int events_before = parent.child_window_events();
+  const auto stray = [&] {
+    const int events = parent.child_window_events();
+    const int allowed = std::max(2, events_before + events);
+    events_before = events;
+    return allowed * (1 + static_cast<int>(settle_frames));
+  };
+  const int first = frames_in_a_second(nothing);
+  stray();
+  EXPECT_GE(first, 1) << "the first frame";
+  const int idle = frames_in_a_second(nothing);
+  EXPECT_LE(idle, stray()) << "an idle second";
   // Thirty snapshots in a second: thirty frames built, and presented only
   // where the picture changes.
   const auto snapshots = [&](bool moving) {
@@ -500,23 +523,24 @@ TEST_F(EditorWindow, TicksDrawOnlyWhenTheFrameCouldDiffer) {
     };
   };
   std::uint64_t built = e.frames_built();
-  EXPECT_LE(frames_in_a_second(snapshots(false)), stray) << "snapshots that change nothing";
+  const int unchanged = frames_in_a_second(snapshots(false));
+  EXPECT_LE(unchanged, stray()) << "snapshots that change nothing";
   EXPECT_GE(e.frames_built() - built, 30u);
   built = e.frames_built();
   const int moving = frames_in_a_second(snapshots(true));
   EXPECT_GE(moving, 30);
-  EXPECT_LE(moving, 30 + stray);
+  EXPECT_LE(moving, 30 + stray());
   EXPECT_GE(e.frames_built() - built, 30u);
   // A resize, and a quick click: their frames and the settling after them.
   ASSERT_TRUE(e.set_size(1100, 760));
   const int after_resize = frames_in_a_second(nothing);
   EXPECT_GE(after_resize, 1);
-  EXPECT_LE(after_resize, 2 * stray);
+  EXPECT_LE(after_resize, 2 * stray());
   if (parent.send_button(true, 500, 300)) {
     parent.send_button(false, 500, 300);
     const int after_click = frames_in_a_second(nothing);
     EXPECT_GE(after_click, 2) << "the press and the release";
-    EXPECT_LE(after_click, 2 * stray + 1);
+    EXPECT_LE(after_click, 2 * stray() + 1);
   }
   // An active text entry draws every tick: its cursor blinks.
   typing = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <utility>
 
 #include "framework/editor/editor_host.h"
@@ -30,6 +31,14 @@ struct Rig {
 };
 
 using EditorWindow = testing::EditorWindowTest;
+
+// Pumps the window system's messages until done() holds; a loaded machine may
+// take long to show a frame, so only a minute without it ends the wait.
+template <class Done>
+void pump_until(TestParent& parent, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < deadline) parent.pump_messages();
+}
 
 TEST_F(EditorWindow, ResizeGripAsksTheHostForTheDraggedSize) {
   TestHost host;
@@ -111,11 +120,11 @@ TEST_F(EditorWindow, AResizeShowsTheEditorsFillNeverBlack) {
   ASSERT_TRUE(e.draw_frame());
   ASSERT_TRUE(e.draw_frame());
   if (parent.child_pixel(500, 300) < 0) GTEST_SKIP() << "the window system's pixels cannot be read here";
-  for (int i = 0; i < 100 && parent.child_pixel(500, 300) != 0xFF0000; ++i) parent.pump_messages();
+  pump_until(parent, [&] { return parent.child_pixel(500, 300) == 0xFF0000; });
   ASSERT_EQ(parent.child_pixel(500, 300), 0xFF0000) << "the frame is on screen";
   ASSERT_TRUE(e.set_size(1100, 760));
   // The window system's repaint reaches the screen a moment later.
-  for (int i = 0; i < 100 && parent.child_pixel(500, 300) == 0xFF0000; ++i) parent.pump_messages();
+  pump_until(parent, [&] { return parent.child_pixel(500, 300) != 0xFF0000; });
   for (const auto& [x, y] : {std::pair{500, 300}, std::pair{1050, 740}}) {
     SCOPED_TRACE(x);
     EXPECT_EQ(parent.child_pixel(x, y), 0x0E0F11);

@@ -110,6 +110,7 @@ bool TestParent::take_pointer() {
   return true;
 }
 std::int64_t TestParent::child_pixel(int, int) { return -1; }
+int TestParent::child_window_events() { return 0; }
 
 bool TestParent::capture(std::vector<std::uint8_t>&) { return false; }  // GDI cannot read an OpenGL child
 
@@ -121,13 +122,15 @@ std::size_t heap_in_use() { return 0; }
 namespace {
 
 // A virtual X server shared by many test processes at once may refuse a
-// connection while its queue of new clients is full; try again briefly.
+// connection while its queue of new clients is full, for as long as a loaded
+// machine keeps it from accepting them; try again for up to a minute.
 Display* open_display() {
-  for (int attempt = 0; attempt < 40; ++attempt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
     if (Display* display = XOpenDisplay(nullptr)) return display;
+    if (std::chrono::steady_clock::now() >= deadline) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -135,10 +138,15 @@ Display* open_display() {
 bool have_display() {
   const char* name = std::getenv("DISPLAY");
   if (name == nullptr || *name == '\0') return false;
-  Display* display = open_display();
-  if (display == nullptr) return false;
-  XCloseDisplay(display);
-  return true;
+  // Asked once a process: a display that stayed out of reach for a minute is
+  // not waited for again by every test.
+  static const bool reachable = [] {
+    Display* display = open_display();
+    if (display == nullptr) return false;
+    XCloseDisplay(display);
+    return true;
+  }();
+  return reachable;
 }
 
 TestParent::TestParent(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
@@ -306,6 +314,26 @@ std::int64_t TestParent::child_pixel(int x, int y) {
       channel(attributes.visual->blue_mask);
   XDestroyImage(image);
   return rgb;
+}
+
+int TestParent::child_window_events() {
+  auto* display = static_cast<Display*>(display_);
+  if (display == nullptr) return 0;
+  constexpr long mask = ExposureMask | EnterWindowMask | LeaveWindowMask | StructureNotifyMask | FocusChangeMask;
+  const Window child = first_child(display, window_);
+  if (child != watched_) {
+    // Each client selects its own events on a window, so watching them here
+    // leaves the editor's untouched.
+    if (child != 0) XSelectInput(display, child, mask);
+    watched_ = child;
+  }
+  if (watched_ == 0) return 0;
+  // After the round trip every such event the server sent before now waits here.
+  XSync(display, False);
+  int n = 0;
+  XEvent event;
+  while (XCheckWindowEvent(display, watched_, mask, &event)) ++n;
+  return n;
 }
 
 int open_fd_count() {

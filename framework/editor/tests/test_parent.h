@@ -50,10 +50,16 @@ class TestParent {
   // The first child window's pixel as the window system shows it now, as
   // 0xRRGGBB (X11; -1 where not supported or outside the child).
   std::int64_t child_pixel(int x, int y);
+  // Events the window system sent the first child since the last call that
+  // other windows on a shared display can cause: exposures, pointer
+  // crossings, focus and structure changes. Each costs an editor a frame and
+  // its settling. Counted from the first call on (X11; 0 elsewhere).
+  int child_window_events();
 
  private:
   void* display_ = nullptr;    // X11 Display*
   unsigned long window_ = 0;   // X11 Window
+  unsigned long watched_ = 0;  // X11 Window: the child child_window_events() counts for
   void* handle_ = nullptr;     // HWND
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "framework/plugin/entry.h"
 #include "framework/plugin/instance.h"
@@ -136,33 +138,89 @@ TEST_F(ProcessingTwo, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
   EXPECT_TRUE(block_out.events.empty());  // delivered once
 }
 
+// True when every event of part appears in whole, in the same order.
+bool in_order_within(const std::vector<RecordedEvent>& part, const std::vector<RecordedEvent>& whole) {
+  std::size_t at = 0;
+  for (const RecordedEvent& e : part) {
+    while (at < whole.size() &&
+           !(whole[at].type == e.type && whole[at].id == e.id && whole[at].value == e.value)) {
+      ++at;
+    }
+    if (at == whole.size()) return false;
+    ++at;
+  }
+  return true;
+}
+
+std::size_t count_of(const std::vector<RecordedEvent>& events, std::uint16_t type) {
+  return static_cast<std::size_t>(std::count_if(
+      events.begin(), events.end(), [type](const RecordedEvent& e) { return e.type == type; }));
+}
+
 // A host that flushes while a block runs (against the threading rules) makes
 // two consumers of the editor's queue; each event still reaches the host once.
+// How many events the queue refuses while it is full depends on how far the
+// audio thread got, so the test keeps what the editor had queued and holds the
+// host's two lists to exactly that.
 TEST_F(ProcessingTwo, AFlushDuringABlockDeliversEveryEventOnce) {
-
-  constexpr int gestures = 3000;
+  constexpr int gestures = 2000;  // a begin, a value and an end each
   std::atomic<bool> editing{true};
   RecordingEvents block_out;
+  RecordingEvents flush_out;
+  block_out.events.reserve(3 * gestures);  // room for all of them in either list
+  flush_out.events.reserve(3 * gestures);
   std::thread audio([&] {
     clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, block_out.list()};
     while (editing.load()) plugin->process(plugin, &proc);
     plugin->process(plugin, &proc);
   });
-  RecordingEvents flush_out;
   FakeEvents none;
   EditorContext& editor = two->editor_context();
+  const clap_id drive = param_id_hash("drive");
+  std::vector<RecordedEvent> queued;  // what the editor's queue accepted, in order
+  int refused = 0;
+  const auto keep = [&](bool accepted, std::uint16_t type, double value) {
+    if (accepted) queued.push_back({type, drive, value});
+    else ++refused;
+  };
   for (int i = 0; i < gestures; ++i) {
-    editor.begin_set_parameter(two->steps);
-    editor.end_set_parameter(two->steps);
+    // Each value is distinct, so a value delivered twice shows.
+    const double normalized = static_cast<double>(i) / gestures;
+    keep(editor.begin_set_parameter(two->drive), CLAP_EVENT_PARAM_GESTURE_BEGIN, 0.0);
+    const bool value_queued = editor.set_parameter_normalized(two->drive, normalized);
+    keep(value_queued, CLAP_EVENT_PARAM_VALUE, two->drive.to_host(two->drive.unmodulated()));
+    keep(editor.end_set_parameter(two->drive), CLAP_EVENT_PARAM_GESTURE_END, 0.0);
     params->flush(plugin, none.list(), flush_out.list());
   }
   editing = false;
   audio.join();
   params->flush(plugin, none.list(), flush_out.list());
-  // None comes twice (a few may have been refused while the queue was full).
-  const std::size_t delivered = block_out.events.size() + flush_out.events.size();
-  EXPECT_LE(delivered, 2u * gestures);
-  EXPECT_GT(delivered, std::size_t{gestures});
+
+  ASSERT_EQ(queued.size() + static_cast<std::size_t>(refused), 3u * gestures);
+  RecordProperty("refused", refused);  // how far the audio thread fell behind
+  // Every queued event arrives, in one list or the other: none twice, none lost.
+  EXPECT_EQ(block_out.events.size() + flush_out.events.size(), queued.size()) << refused << " refused";
+  for (const std::uint16_t type :
+       {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END}) {
+    EXPECT_EQ(count_of(block_out.events, type) + count_of(flush_out.events, type), count_of(queued, type))
+        << "event type " << type;
+  }
+  std::vector<double> values;
+  for (const auto* list : {&block_out.events, &flush_out.events}) {
+    for (const RecordedEvent& e : *list) {
+      if (e.type == CLAP_EVENT_PARAM_VALUE) values.push_back(e.value);
+    }
+  }
+  std::vector<double> queued_values;
+  for (const RecordedEvent& e : queued) {
+    if (e.type == CLAP_EVENT_PARAM_VALUE) queued_values.push_back(e.value);
+  }
+  std::sort(values.begin(), values.end());
+  std::sort(queued_values.begin(), queued_values.end());
+  EXPECT_EQ(values, queued_values);
+  // Each consumer sends what it takes in the order the editor queued it.
+  EXPECT_TRUE(in_order_within(block_out.events, queued));
+  EXPECT_TRUE(in_order_within(flush_out.events, queued));
 }
 
 TEST(GestureQueueOrder, KeptBetweenTwoThreadsAndFullRefusesTheNewest) {

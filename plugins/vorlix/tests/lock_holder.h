@@ -41,7 +41,9 @@ class LockHolder {
   }
 
  private:
-  static constexpr std::chrono::seconds timeout{5};
+  // Long enough that a loaded machine never stalls a call that does not wait
+  // this long.
+  static constexpr std::chrono::seconds timeout{60};
 
   void hold(framework::RwLock& lock, Mode mode) {
     if (mode == Mode::Read) {

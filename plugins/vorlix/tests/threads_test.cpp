@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -54,6 +55,7 @@ TEST(StripThreads, ProcessingLoadingAndEditingRunTogether) {
       blocks.fetch_add(1);
     }
   });
+  while (blocks.load() == 0) std::this_thread::yield();  // the others start while blocks run
   std::thread loader([&] {
     for (int i = 0; i < 30; ++i) EXPECT_TRUE(load(plugin, state));
   });
@@ -156,37 +158,53 @@ TEST(StripThreads, LoadsDuringPlaybackCostNoBlockAndNoNote) {
   auto* strip = static_cast<StripPlugin*>(framework::plugin_from(live));
   const std::string state = save(live);
 
-  // The audio thread plays until the loads are done and then a little more,
-  // however fast either side runs.
+  // The main thread loads back to back while the audio thread plays, until
+  // enough loads have been taken by a block to show something, and the audio
+  // thread then plays a little more. Whichever side the scheduler favours, the
+  // audio thread never runs more than a bounded number of blocks ahead of the
+  // loads, and once the wanted loads are done each further one waits for a
+  // block to take it, so the playback always meets enough of them.
   constexpr int max_blocks = 20000;
   constexpr int wanted_loads = 150;
+  constexpr int wanted_taken = 6;
+  constexpr int blocks_per_load = 100;  // the most the audio thread runs ahead
+  constexpr int blocks_first = 1000;
   constexpr int blocks_after = 100;
+  static_assert(blocks_first + (wanted_loads + wanted_taken) * blocks_per_load + blocks_after < max_blocks);
   std::vector<std::array<float, 2 * PlaybackBlock::frames>> outputs(max_blocks);
   std::vector<char> fresh(max_blocks, 0);
   std::atomic<int> done{0};
+  std::atomic<int> loads{0};
+  std::atomic<int> taken{0};
   std::atomic<bool> loading{true};
   std::thread audio([&] {
     int after = 0;
     for (int b = 0; b < max_blocks && after < blocks_after; ++b) {
+      while (loading.load() && b >= blocks_first + loads.load() * blocks_per_load) std::this_thread::yield();
       PlaybackBlock block(b);
       block.process(live);
       outputs[b] = block.samples();
       fresh[b] = b > 0 && strip->chain->tracker.sample_counter == PlaybackBlock::frames;
+      if (fresh[b]) ++taken;
       done = b + 1;
       if (!loading.load()) ++after;
     }
   });
-  int loads = 0;
   while (done.load() == 0) std::this_thread::yield();
-  while (loads < wanted_loads && done.load() < max_blocks - blocks_after) {
+  while (loads.load() < wanted_loads || taken.load() < wanted_taken) {
+    const int taken_before = taken.load();
     ASSERT_TRUE(load(live, state));
     ++loads;
+    if (loads.load() < wanted_loads) continue;
+    // A block takes the load at once; only a fault leaves it waiting a minute.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (taken.load() == taken_before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (taken.load() == taken_before) break;
   }
   loading = false;
   audio.join();
   const int blocks = done.load();
-  const auto taken = std::count(fresh.begin(), fresh.begin() + blocks, 1);
-  EXPECT_GT(taken, 5) << "too few loads met the playback to show anything (" << loads << " loads)";
+  EXPECT_GE(taken.load(), wanted_taken) << "no block took a load in a minute (" << loads.load() << " loads)";
 
   for (int b = 0; b < blocks; ++b) {
     if (fresh[b]) {

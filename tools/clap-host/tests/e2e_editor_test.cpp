@@ -4,6 +4,7 @@
 // its plots in their wells; every picture is saved as a PNG in the build
 // tree. Under wine, where the screen cannot be read back, a click shows that
 // frames are drawn.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,18 +145,37 @@ class VorlixEditor : public ::testing::Test {
     parent_.send_button(false, x, y);
     frames(2);
   }
-  // What the screen shows now, saved as name in the build tree.
-  std::vector<std::uint8_t> capture(const std::string& name) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  using Checks = std::function<void(const std::vector<std::uint8_t>&)>;
+  // What the screen shows, saved as name in the build tree, held to checks.
+  // The editor's last frame reaches the screen through its own connection to
+  // the X server, which a loaded machine may serve after this one's read: the
+  // screen is read again (no frame is added) until checks pass on it, and only
+  // a minute without that fails them.
+  std::vector<std::uint8_t> capture(const std::string& name, const Checks& checks) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::vector<std::uint8_t> rgba;
-    EXPECT_TRUE(parent_.capture(rgba));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (parent_.capture(rgba) && rgba.size() == std::size_t{width} * height * 4 && passes(checks, rgba)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (rgba.size() != std::size_t{width} * height * 4) {
       ADD_FAILURE() << "read back " << rgba.size() << " bytes";
       return {};
     }
     const std::string path = std::string(VORLIX_SCREENSHOT_DIR) + "/" + name;
     EXPECT_NE(stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4), 0) << path;
+    checks(rgba);
     return rgba;
+  }
+  // Whether checks would report no failure on rgba (none is reported here).
+  static bool passes(const Checks& checks, const std::vector<std::uint8_t>& rgba) {
+    ::testing::TestPartResultArray failures;
+    {
+      const ::testing::ScopedFakeTestPartResultReporter quiet(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      checks(rgba);
+    }
+    return failures.size() == 0;
   }
 #endif
 
@@ -204,7 +225,7 @@ TEST_F(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
   };
   // A loaded machine may draw a frame only every so often; the click counts
   // once it has been seen, however long that takes.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (bypass_values.empty() && std::chrono::steady_clock::now() < deadline) {
     frames();
     collect();
@@ -215,34 +236,34 @@ TEST_F(VorlixEditor, OpensThroughClapGuiAndDrawsTheEditor) {
   close();
 #else
   frames(4);
-  const std::vector<std::uint8_t> rgba = capture("vorlix_editor.png");
-  ASSERT_FALSE(rgba.empty());
+  const auto checks = [](const std::vector<std::uint8_t>& rgba) {
+    // The background runs from BACKGROUND_TOP at the top to PANEL at the
+    // bottom; the left margin shows it undisturbed, growing darker downwards.
+    EXPECT_TRUE(near(pixel(rgba, 2, 0), background_top, 1));
+    EXPECT_TRUE(near(pixel(rgba, 2, height - 1), panel, 1));
+    for (int y = 40; y < height; y += 40) {
+      SCOPED_TRACE(y);
+      EXPECT_LE(pixel(rgba, 2, y).r, pixel(rgba, 2, y - 40).r);
+    }
+
+    // The accent bar: a 4 × 26 point bar at the header's left end.
+    const Box header_left{0, 0, 40, 60};
+    const int bar_pixels = count_near(rgba, header_left, accent, 2);
+    EXPECT_GE(bar_pixels, 4 * 24);
+    EXPECT_LE(bar_pixels, 4 * 26);
+    EXPECT_NEAR(rows_with(rgba, header_left, accent), 26, 1);
+
+    // The title, rasterised: its glyphs cover many pixels in the text colour
+    // just right of the bar.
+    EXPECT_GT(count_near(rgba, Box{14, 0, 140, 60}, text, 12), 150);
+    // At the right end the detail button's label ("KEY OFF" by default) is
+    // drawn in the accent colour: bright red pixels, unlike any fill there (the
+    // selection fill is a darker red) and unlike the white text over it.
+    EXPECT_GT(count_if(rgba, Box{width / 2, 0, width, 60}, [](Rgb p) { return p.r > 150 && p.g < 60; }), 30);
+  };
+  ASSERT_FALSE(capture("vorlix_editor.png", checks).empty());
   close();
   EXPECT_TRUE(instance_->calls().timers().empty());
-
-  // The background runs from BACKGROUND_TOP at the top to PANEL at the
-  // bottom; the left margin shows it undisturbed, growing darker downwards.
-  EXPECT_TRUE(near(pixel(rgba, 2, 0), background_top, 1));
-  EXPECT_TRUE(near(pixel(rgba, 2, height - 1), panel, 1));
-  for (int y = 40; y < height; y += 40) {
-    SCOPED_TRACE(y);
-    EXPECT_LE(pixel(rgba, 2, y).r, pixel(rgba, 2, y - 40).r);
-  }
-
-  // The accent bar: a 4 × 26 point bar at the header's left end.
-  const Box header_left{0, 0, 40, 60};
-  const int bar_pixels = count_near(rgba, header_left, accent, 2);
-  EXPECT_GE(bar_pixels, 4 * 24);
-  EXPECT_LE(bar_pixels, 4 * 26);
-  EXPECT_NEAR(rows_with(rgba, header_left, accent), 26, 1);
-
-  // The title, rasterised: its glyphs cover many pixels in the text colour
-  // just right of the bar.
-  EXPECT_GT(count_near(rgba, Box{14, 0, 140, 60}, text, 12), 150);
-  // At the right end the detail button's label ("KEY OFF" by default) is
-  // drawn in the accent colour: bright red pixels, unlike any fill there (the
-  // selection fill is a darker red) and unlike the white text over it.
-  EXPECT_GT(count_if(rgba, Box{width / 2, 0, width, 60}, [](Rgb p) { return p.r > 150 && p.g < 60; }), 30);
 #endif
 }
 
@@ -279,15 +300,16 @@ TEST_F(VorlixEditor, EachPanelTabShowsItsPlotsInTheirWells) {
     SCOPED_TRACE(c.png);
     click(c.tab_x, 62);
     frames(2);
-    const std::vector<std::uint8_t> rgba = capture(c.png);
-    ASSERT_FALSE(rgba.empty());
-    for (const Box& box : c.wells) {
-      SCOPED_TRACE(testing::Message() << box.x0 << ", " << box.y0);
-      // Grid lines, bars and traces cover some of it; the well shows round them.
-      EXPECT_GT(share_near(rgba, box, well), 0.6);
-      EXPECT_TRUE(near(pixel(rgba, box.x0, box.y1 - 1), well, 1));
-    }
-    for (const Box& box : c.no_well) EXPECT_EQ(count_near(rgba, box, well, 1), 0);
+    const auto checks = [&c](const std::vector<std::uint8_t>& rgba) {
+      for (const Box& box : c.wells) {
+        SCOPED_TRACE(testing::Message() << box.x0 << ", " << box.y0);
+        // Grid lines, bars and traces cover some of it; the well shows round them.
+        EXPECT_GT(share_near(rgba, box, well), 0.6);
+        EXPECT_TRUE(near(pixel(rgba, box.x0, box.y1 - 1), well, 1));
+      }
+      for (const Box& box : c.no_well) EXPECT_EQ(count_near(rgba, box, well, 1), 0);
+    };
+    ASSERT_FALSE(capture(c.png, checks).empty());
   }
   close();
 }

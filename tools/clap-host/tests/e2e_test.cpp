@@ -672,14 +672,24 @@ TEST_F(VorlixPlugin, StateLoadsDuringPlaybackLeaveNoBlockUnprocessed) {
     return 0.1f + 0.4f * static_cast<float>(h) / 16777216.0f;
   };
   std::vector<float> output(max_blocks * block);
+  constexpr std::size_t wanted_loads = 200;
+  constexpr std::size_t blocks_first = 100;
+  constexpr std::size_t blocks_per_load = 25;  // the most the audio thread runs ahead
+  static_assert(blocks_first + wanted_loads * blocks_per_load + 2 * 3462 / block + 1 < max_blocks);
   std::atomic<bool> loading{true};
+  std::atomic<std::size_t> loads{0};
   std::atomic<std::size_t> blocks{0};
   std::thread audio([&] {
     std::array<float, block> samples{};
     const std::array<float*, 1> channel{samples.data()};
     OutputEvents out;
-    std::size_t b = 0;
-    for (; b < max_blocks && (loading.load() || b * block < 2 * latency); ++b) {
+    // Never far ahead of the loads, and playing on for two latencies after
+    // they end: the last load is taken and its fresh chain's silence shows,
+    // whichever thread the scheduler favoured.
+    std::size_t after = 0;
+    for (std::size_t b = 0; b < max_blocks && after < 2 * latency; ++b) {
+      while (loading.load() && b >= blocks_first + loads.load() * blocks_per_load) std::this_thread::yield();
+      if (!loading.load()) after += block;
       for (uint32_t i = 0; i < block; ++i) samples[i] = input_at(b * block + i);
       instance_->process(channel, channel, block, EventList{}, out);
       std::copy(samples.begin(), samples.end(), output.begin() + static_cast<std::ptrdiff_t>(b * block));
@@ -687,7 +697,7 @@ TEST_F(VorlixPlugin, StateLoadsDuringPlaybackLeaveNoBlockUnprocessed) {
     }
   });
   while (blocks.load() == 0) std::this_thread::yield();
-  for (int i = 0; i < 200 && blocks.load() < max_blocks; ++i) EXPECT_TRUE(instance_->load_state(*state));
+  for (; loads.load() < wanted_loads; ++loads) EXPECT_TRUE(instance_->load_state(*state));
   loading = false;
   audio.join();
 

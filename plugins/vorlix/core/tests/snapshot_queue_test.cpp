@@ -44,9 +44,15 @@ TEST(SnapshotQueueOrder, KeepsTheTwoNewestInOrder) {
 TEST(SnapshotQueueThreads, NeverTearsAndKeepsOrderUnderContention) {
   DropOldestQueue<Stamped> q;
   constexpr std::uint64_t pushes = 200000;
+  // The producer starts once the consumer runs and stops only after the
+  // consumer took something, however the scheduler shares the cores.
+  std::atomic<bool> consuming{false};
+  std::atomic<std::uint64_t> taken{0};
   std::atomic<bool> done{false};
   std::thread producer([&] {
+    while (!consuming.load()) std::this_thread::yield();
     for (std::uint64_t i = 1; i <= pushes; ++i) q.push(Stamped::make(i));
+    while (taken.load() == 0) std::this_thread::yield();
     done.store(true, std::memory_order_release);
   });
 
@@ -61,7 +67,9 @@ TEST(SnapshotQueueThreads, NeverTearsAndKeepsOrderUnderContention) {
       last = v->words[0];
       ++popped;
     }
+    taken.store(popped);
   };
+  consuming = true;
   while (!done.load(std::memory_order_acquire)) drain();
   producer.join();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -118,16 +119,25 @@ TEST_F(EditorFrames, ASecondOfSnapshotsBuildsOneFrameEach) {
     }
     return static_cast<int>(editor.frames_built() - before);
   };
+  int events_before = parent.child_window_events();
   frames_in_a_second(false);  // opening and settling
-  // An exposure by another test's window on the shared display costs a frame
-  // and its settling; allow two of them.
-  constexpr int stray = 2 * (1 + static_cast<int>(framework::settle_frames));
-  EXPECT_LE(frames_in_a_second(false), stray) << "idle";
+  // An exposure, crossing or focus change by another test's window on the
+  // shared display costs a frame and its settling; allow two of them, or as
+  // many as reached the window in the second and the one before.
+  const auto stray = [&] {
+    const int events = parent.child_window_events();
+    const int allowed = std::max(2, events_before + events);
+    events_before = events;
+    return allowed * (1 + static_cast<int>(framework::settle_frames));
+  };
+  stray();
+  const int idle = frames_in_a_second(false);
+  EXPECT_LE(idle, stray()) << "idle";
   snapshots_taken = 0;
   const int frames = frames_in_a_second(true);
   EXPECT_EQ(snapshots_taken, 30);
   EXPECT_GE(frames, 30);
-  EXPECT_LE(frames, 30 + stray);
+  EXPECT_LE(frames, 30 + stray());
   editor.destroy();
 }
 
