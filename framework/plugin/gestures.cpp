@@ -15,6 +15,10 @@ bool GestureQueue::try_push(const GestureEvent& event) noexcept {
   return true;
 }
 
+std::size_t GestureQueue::free_slots() const noexcept {
+  return capacity - (head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire));
+}
+
 bool GestureQueue::try_pop(GestureEvent& event) noexcept {
   const std::size_t tail = tail_.load(std::memory_order_relaxed);
   if (tail == head_.load(std::memory_order_acquire)) return false;
@@ -27,6 +31,7 @@ void EditorContext::attach(const ParamTable& table, const clap_host* host,
                            const clap_host_params* host_params,
                            const std::atomic<bool>* processing) {
   known_.clear();
+  open_gestures_ = 0;
   for (std::uint32_t i = 0; i < table.size(); ++i) known_.push_back({table.entry(i).param, table.id(i)});
   std::sort(known_.begin(), known_.end(),
             [](const Known& a, const Known& b) { return a.param < b.param; });
@@ -35,16 +40,16 @@ void EditorContext::attach(const ParamTable& table, const clap_host* host,
   processing_ = processing;
 }
 
-const EditorContext::Known* EditorContext::find(const Param& param) const noexcept {
+EditorContext::Known* EditorContext::find(const Param& param) noexcept {
   const auto it = std::lower_bound(known_.begin(), known_.end(), &param,
                                    [](const Known& k, const Param* p) { return k.param < p; });
   return (it != known_.end() && it->param == &param) ? &*it : nullptr;
 }
 
-bool EditorContext::push(const GestureEvent& event) {
+bool EditorContext::push(const GestureEvent& event, std::size_t keep_free) {
   GestureEvent stamped = event;
   stamped.epoch = epoch_.load(std::memory_order_acquire);
-  const bool queued = queue_.try_push(stamped);
+  const bool queued = queue_.free_slots() > keep_free && queue_.try_push(stamped);
   // Not processing: the host calls flush, which delivers the queue.
   const bool processing = processing_ && processing_->load(std::memory_order_acquire);
   if (!processing && host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
@@ -52,20 +57,30 @@ bool EditorContext::push(const GestureEvent& event) {
 }
 
 bool EditorContext::begin_set_parameter(const Param& param) {
-  const Known* k = find(param);
-  return k != nullptr && push({GestureKind::Begin, k->id, 0.0, nullptr});
+  Known* k = find(param);
+  if (k == nullptr || k->open) return false;
+  // Room for this gesture's end as well as every other open one's.
+  if (!push({GestureKind::Begin, k->id, 0.0, nullptr}, open_gestures_ + 1)) return false;
+  k->open = true;
+  ++open_gestures_;
+  return true;
 }
 
 bool EditorContext::set_parameter_normalized(Param& param, double normalized) {
   const Known* k = find(param);
   if (!k || !(normalized == normalized)) return false;
   param.set_value(param.from_normalized(std::clamp(normalized, 0.0, 1.0)));
-  return push({GestureKind::Value, k->id, param.to_host(param.unmodulated()), &param});
+  return push({GestureKind::Value, k->id, param.to_host(param.unmodulated()), &param}, open_gestures_);
 }
 
 bool EditorContext::end_set_parameter(const Param& param) {
-  const Known* k = find(param);
-  return k != nullptr && push({GestureKind::End, k->id, 0.0, nullptr});
+  Known* k = find(param);
+  if (k == nullptr || !k->open) return false;
+  // Its slot was kept free when the begin was queued.
+  if (!push({GestureKind::End, k->id, 0.0, nullptr}, 0)) return false;
+  k->open = false;
+  --open_gestures_;
+  return true;
 }
 
 void EditorContext::drain(const clap_output_events* out) noexcept {

@@ -35,6 +35,8 @@ class GestureQueue {
 
   bool try_push(const GestureEvent& event) noexcept;
   bool try_pop(GestureEvent& event) noexcept;
+  // Producer side: slots certainly free (the consumer may free more meanwhile).
+  [[nodiscard]] std::size_t free_slots() const noexcept;
 
  private:
   std::array<GestureEvent, capacity> slots_{};
@@ -45,6 +47,9 @@ class GestureQueue {
 // What the editor calls, main thread only. Parameters it does not know are
 // ignored. Each call tells whether its event was queued: false for a parameter
 // it does not know, a value that is not a number, or a full queue.
+// Every gesture the host is told of is closed: the queue keeps a slot for the
+// end of each open gesture, so a begin or a value that would take it is
+// refused instead, and an end whose begin was refused is refused too.
 class EditorContext {
  public:
   EditorContext() = default;
@@ -75,12 +80,16 @@ class EditorContext {
   struct Known {
     const Param* param;
     clap_id id;
+    bool open = false;  // its begin was queued and its end not yet
   };
-  [[nodiscard]] const Known* find(const Param& param) const noexcept;
-  bool push(const GestureEvent& event);
+  [[nodiscard]] Known* find(const Param& param) noexcept;
+  // Queues the event if, after it, a slot stays free for the end of every
+  // open gesture (ends use those slots).
+  bool push(const GestureEvent& event, std::size_t keep_free);
   void drain_queue(const clap_output_events* out) noexcept;
 
   std::vector<Known> known_;
+  std::size_t open_gestures_ = 0;
   const clap_host* host_ = nullptr;
   const clap_host_params* host_params_ = nullptr;
   const std::atomic<bool>* processing_ = nullptr;

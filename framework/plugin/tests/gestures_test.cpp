@@ -223,6 +223,34 @@ TEST_F(ProcessingTwo, AFlushDuringABlockDeliversEveryEventOnce) {
   EXPECT_TRUE(in_order_within(flush_out.events, queued));
 }
 
+// An editor that queues faster than the host takes (no block, no flush yet):
+// the queue fills, but every gesture the host is told of is closed.
+TEST_F(ProcessingTwo, AFullQueueNeverLeavesAGestureOpen) {
+  EditorContext& editor = two->editor_context();
+  ASSERT_TRUE(editor.begin_set_parameter(two->drive));
+  EXPECT_FALSE(editor.begin_set_parameter(two->drive)) << "a gesture is not nested in itself";
+  std::size_t values = 0;
+  while (editor.set_parameter_normalized(two->drive, static_cast<double>(values % 100) / 100.0)) ++values;
+  EXPECT_EQ(values, GestureQueue::capacity - 2) << "one slot left for the open gesture's end";
+  // No room for a second gesture's begin and end: both refused, its value too.
+  EXPECT_FALSE(editor.begin_set_parameter(two->steps));
+  EXPECT_FALSE(editor.set_parameter_normalized(two->steps, 0.5));
+  EXPECT_FALSE(editor.end_set_parameter(two->steps)) << "an end whose begin was refused";
+  EXPECT_TRUE(editor.end_set_parameter(two->drive));
+  EXPECT_FALSE(editor.end_set_parameter(two->drive)) << "ended once";
+
+  RecordingEvents out;
+  params->flush(plugin, nullptr, out.list());
+  ASSERT_EQ(out.events.size(), GestureQueue::capacity);
+  EXPECT_EQ(out.events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
+  EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_BEGIN), 1u);
+  EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_END), 1u);
+  // Emptied, the queue takes gestures again.
+  EXPECT_TRUE(editor.begin_set_parameter(two->steps));
+  EXPECT_TRUE(editor.end_set_parameter(two->steps));
+}
+
 TEST(GestureQueueOrder, KeptBetweenTwoThreadsAndFullRefusesTheNewest) {
   GestureQueue queue;
   for (std::size_t i = 0; i < GestureQueue::capacity; ++i) {

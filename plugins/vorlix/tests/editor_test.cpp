@@ -102,8 +102,17 @@ TEST(StripEditor, GesturesLeftOpenEndWhenTheWindowCloses) {
   ASSERT_TRUE(gui->create(plugin, framework::editor_window_api, false));
   ASSERT_TRUE(gui->set_parent(plugin, &window));
   GestureFlags& open = strip->editor()->editor().state.gesture_open;
-  open[0] = true;  // gate
-  open[8] = true;  // grisk drive: a drag under way as the window goes
+  framework::EditorContext& context = strip->editor_context();
+  // Two drags under way as the window goes: the gate's and Grisk's drive.
+  ASSERT_TRUE(context.begin_set_parameter(strip->params->gate));
+  ASSERT_TRUE(context.begin_set_parameter(strip->params->grisk.drive));
+  open[0] = true;
+  open[8] = true;
+  {
+    framework::testing::RecordingEvents begun;
+    params->flush(plugin, nullptr, begun.list());
+    ASSERT_EQ(begun.events.size(), 2u);
+  }
   gui->destroy(plugin);
   EXPECT_EQ(open, GestureFlags{});
 
@@ -121,6 +130,7 @@ TEST(StripEditor, GesturesLeftOpenEndWhenTheWindowCloses) {
 
   ASSERT_TRUE(gui->create(plugin, framework::editor_window_api, false));
   ASSERT_TRUE(gui->set_parent(plugin, &window));
+  ASSERT_TRUE(strip->editor_context().begin_set_parameter(strip->params->gate));
   open[0] = true;
   // The end queued while the instance goes can never be delivered, and a
   // flush request then would invite the host to call into a freed plug-in.
