@@ -49,7 +49,8 @@ done
 [ "$fuzz_failed" = 0 ]
 
 # The tests whose threads share state, once more under ThreadSanitizer.
-tsan_tests=(framework/plugin/framework_plugin_tests plugins/vorlix/core/vorlix_core_tests plugins/vorlix/vorlix_tests)
+tsan_tests=(framework/plugin/framework_plugin_tests plugins/vorlix/core/vorlix_core_tests
+            plugins/vorlix/params/vorlix_params_tests plugins/vorlix/vorlix_tests)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$(nproc)" --target "${tsan_tests[@]##*/}"
 for t in "${tsan_tests[@]}"; do

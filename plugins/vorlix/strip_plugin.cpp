@@ -12,7 +12,7 @@
 #endif
 
 #include "common/dsp/numeric.h"
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
 
 namespace vorlix {
 namespace {

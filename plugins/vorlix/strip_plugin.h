@@ -13,11 +13,11 @@
 #include "framework/plugin/plugin.h"
 #include "vorlix/core/chain.h"
 #include "vorlix/core/chain_snapshot_queue.h"
-#include "vorlix/persisted.h"
+#include "vorlix/params/persisted.h"
 #if defined(VORLIX_WITH_EDITOR)
 #include "framework/editor/editor_host.h"
 #endif
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
 
 namespace vorlix {
 

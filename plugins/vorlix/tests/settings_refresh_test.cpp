@@ -16,11 +16,11 @@
 #include "framework/plugin/tests/fake_events.h"
 #include "framework/plugin/tests/fake_host.h"
 #include "vorlix/descriptor.h"
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
+#include "vorlix/params/tests/lock_holder.h"
+#include "vorlix/params/write_back.h"
 #include "vorlix/strip_plugin.h"
 #include "vorlix/tests/clap_access.h"
-#include "vorlix/tests/lock_holder.h"
-#include "vorlix/write_back.h"
 
 namespace vorlix {
 namespace {

@@ -14,7 +14,7 @@
 #if defined(VORLIX_WITH_EDITOR)
 #include "framework/editor/editor_host.h"
 #endif
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
 #include "vorlix/strip_plugin.h"
 #include "vorlix/tests/clap_access.h"
 

@@ -17,10 +17,10 @@
 
 #include "framework/plugin/entry.h"
 #include "vorlix/descriptor.h"
-#include "vorlix/tests/clap_access.h"
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
+#include "vorlix/params/write_back.h"
 #include "vorlix/strip_plugin.h"
-#include "vorlix/write_back.h"
+#include "vorlix/tests/clap_access.h"
 
 namespace vorlix {
 namespace {

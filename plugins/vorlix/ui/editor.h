@@ -8,10 +8,10 @@
 #include "framework/editor/editor_host.h"
 #include "framework/plugin/gestures.h"
 #include "vorlix/core/chain_snapshot_queue.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
+#include "vorlix/params/write_back.h"
 #include "vorlix/ui/editor_changes.h"
 #include "vorlix/ui/editor_frame.h"
-#include "vorlix/write_back.h"
 
 namespace vorlix {
 

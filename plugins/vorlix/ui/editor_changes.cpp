@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
 
 namespace vorlix {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vorlix/core/chain_snapshot_queue.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
 
 namespace vorlix {
 

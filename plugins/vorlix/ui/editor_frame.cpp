@@ -12,7 +12,7 @@
 #include "common/ui/kit.h"
 #include "common/ui/theme.h"
 #include "common/ui/widgets.h"
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
 
 namespace vorlix {
 namespace {

@@ -14,9 +14,9 @@
 #include "common/ui/row.h"
 #include "vorlix/core/chain.h"
 #include "vorlix/core/chain_snapshot_queue.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
+#include "vorlix/params/write_back.h"
 #include "vorlix/ui/editor_state.h"
-#include "vorlix/write_back.h"
 
 namespace vorlix {
 

@@ -10,7 +10,7 @@
 #include "grisk/ui/panel.h"
 #include "helvane/ui/panel.h"
 #include "tessik/ui/panel.h"
-#include "vorlix/write_back.h"
+#include "vorlix/params/write_back.h"
 
 namespace vorlix {
 

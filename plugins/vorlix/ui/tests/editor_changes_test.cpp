@@ -11,7 +11,7 @@
 #include "framework/editor/editor_host.h"
 #include "framework/editor/tests/editor_window_test.h"
 #include "framework/editor/tests/test_parent.h"
-#include "vorlix/tests/lock_holder.h"
+#include "vorlix/params/tests/lock_holder.h"
 
 namespace vorlix {
 namespace {

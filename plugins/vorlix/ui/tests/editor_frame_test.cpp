@@ -23,7 +23,7 @@
 #include "framework/plugin/tests/fake_host.h"
 #include "helvane/ui/harmonic_editor.h"
 #include "tessik/ui/pattern_editor.h"
-#include "vorlix/tests/recording_context.h"
+#include "vorlix/params/tests/recording_context.h"
 
 namespace vorlix {
 namespace {

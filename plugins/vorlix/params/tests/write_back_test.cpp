@@ -1,4 +1,4 @@
-#include "vorlix/write_back.h"
+#include "vorlix/params/write_back.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "vorlix/settings_bridge.h"
-#include "vorlix/tests/lock_holder.h"
-#include "vorlix/tests/recording_context.h"
+#include "vorlix/params/settings_bridge.h"
+#include "vorlix/params/tests/lock_holder.h"
+#include "vorlix/params/tests/recording_context.h"
 
 namespace vorlix {
 namespace {

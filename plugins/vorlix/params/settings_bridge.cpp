@@ -1,11 +1,11 @@
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
-#include "vorlix/param_fields.h"
+#include "vorlix/params/param_fields.h"
 
 namespace vorlix {
 

@@ -1,4 +1,4 @@
-#include "vorlix/settings_bridge.h"
+#include "vorlix/params/settings_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/dsp/tests/alloc_count.h"
-#include "vorlix/tests/lock_holder.h"
+#include "vorlix/params/tests/lock_holder.h"
 
 namespace vorlix {
 namespace {

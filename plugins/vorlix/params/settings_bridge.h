@@ -10,8 +10,8 @@
 
 #include "common/dsp/settings.h"
 #include "common/dsp/types.h"
-#include "vorlix/persisted.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/params/persisted.h"
+#include "vorlix/params/strip_params.h"
 
 namespace vorlix {
 

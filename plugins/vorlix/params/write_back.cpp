@@ -1,4 +1,4 @@
-#include "vorlix/write_back.h"
+#include "vorlix/params/write_back.h"
 
 #include <cstdint>
 

@@ -14,8 +14,8 @@
 #include "common/dsp/types.h"
 #include "framework/plugin/param.h"
 #include "vorlix/core/chain_order.h"
-#include "vorlix/id_prefixes.h"
-#include "vorlix/persisted.h"
+#include "vorlix/params/id_prefixes.h"
+#include "vorlix/params/persisted.h"
 
 namespace vorlix {
 

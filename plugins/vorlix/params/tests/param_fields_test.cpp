@@ -3,7 +3,7 @@
 // editor edit of a field becomes a gesture of its parameter and no other, and
 // each persisted array entry travels only between its field and its place in
 // the record.
-#include "vorlix/param_fields.h"
+#include "vorlix/params/param_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "vorlix/settings_bridge.h"
-#include "vorlix/tests/recording_context.h"
-#include "vorlix/write_back.h"
+#include "vorlix/params/settings_bridge.h"
+#include "vorlix/params/tests/recording_context.h"
+#include "vorlix/params/write_back.h"
 
 namespace vorlix {
 namespace {

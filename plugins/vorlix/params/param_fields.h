@@ -18,7 +18,7 @@
 #include "common/dsp/settings.h"
 #include "common/dsp/types.h"
 #include "framework/plugin/param.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
 
 namespace vorlix {
 

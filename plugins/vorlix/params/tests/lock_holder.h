@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "vorlix/persisted.h"
+#include "vorlix/params/persisted.h"
 
 namespace vorlix::test {
 

@@ -1,4 +1,4 @@
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/plugin/param.h"
-#include "vorlix/write_back.h"
+#include "vorlix/params/write_back.h"
 
 namespace vorlix::test {
 

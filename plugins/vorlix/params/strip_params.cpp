@@ -1,6 +1,6 @@
 // The strip's parameters: names, ranges, defaults, units and texts. Their ids,
 // order and fields are the field table's (param_fields.h).
-#include "vorlix/strip_params.h"
+#include "vorlix/params/strip_params.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include "common/dsp/note_name.h"
 #include "common/dsp/numeric.h"
 #include "common/dsp/settings.h"
-#include "vorlix/param_fields.h"
+#include "vorlix/params/param_fields.h"
 
 namespace vorlix {
 namespace {

@@ -1,4 +1,4 @@
-#include "vorlix/persisted.h"
+#include "vorlix/params/persisted.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "framework/plugin/param.h"
 #include "framework/plugin/state.h"
-#include "vorlix/id_prefixes.h"
+#include "vorlix/params/id_prefixes.h"
 
 namespace vorlix {
 

@@ -10,8 +10,8 @@
 #include "common/dsp/types.h"
 #include "framework/plugin/gestures.h"
 #include "framework/plugin/param.h"
-#include "vorlix/param_fields.h"
-#include "vorlix/strip_params.h"
+#include "vorlix/params/param_fields.h"
+#include "vorlix/params/strip_params.h"
 
 namespace vorlix {
 

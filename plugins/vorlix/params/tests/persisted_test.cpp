@@ -1,4 +1,4 @@
-#include "vorlix/persisted.h"
+#include "vorlix/params/persisted.h"
 
 #include <gtest/gtest.h>
 
