@@ -13,7 +13,7 @@
 #include "common/dsp/settings.h"
 #include "common/ui/painter.h"
 #include "helvane/core/view.h"
-#include "helvane/ui/panel.h"
+#include "helvane/ui/panel_state.h"
 
 namespace vorlix {
 

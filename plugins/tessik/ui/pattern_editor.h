@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "common/ui/painter.h"
-#include "tessik/ui/panel.h"
+#include "tessik/ui/panel_state.h"
 
 namespace vorlix {
 
