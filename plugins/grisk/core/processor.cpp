@@ -114,10 +114,10 @@ void GriskProcessor::reset() noexcept {
     channel.dc_in = 0.0f;
     channel.dc_out = 0.0f;
   }
-  detector_mean_square = 0.0f;
+  detector_ms = 0.0f;
   detector_hold = 0.0f;
-  level_in_mean_square = 0.0f;
-  level_out_mean_square = 0.0f;
+  level_in_ms = 0.0f;
+  level_out_ms = 0.0f;
   shaper_peak = 0.0f;
   input_meter.reset();
   output_meter.reset();
@@ -145,9 +145,9 @@ GriskView GriskProcessor::snapshot() noexcept {
 }
 
 void GriskProcessor::observe_input(float x) noexcept {
-  detector_mean_square += (x * x - detector_mean_square) * detector_coef;
+  detector_ms += (x * x - detector_ms) * detector_coef;
   // fmax ignores a NaN mean square: the hold then only decays.
-  detector_hold = std::fmax(detector_hold * hold_decay, detector_mean_square);
+  detector_hold = std::fmax(detector_hold * hold_decay, detector_ms);
 }
 
 void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
@@ -157,7 +157,7 @@ void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
       if (!event.legato) {
         // Measure the level afresh for the new note.
         retrigger = true;
-        detector_hold = detector_mean_square;
+        detector_hold = detector_ms;
       }
       break;
     case TrackerEventKind::PitchMove:
@@ -277,15 +277,14 @@ Frame GriskProcessor::finish_sample(const std::array<float, 2>& dry, const std::
   const float wet_m = stereo ? (wet[0] + wet[1]) * 0.5f : wet[0];
 
   // Auto gain: match the wet level to the dry level.
-  level_in_mean_square += (dry_m * dry_m - level_in_mean_square) * level_coef;
-  level_out_mean_square += (wet_m * wet_m - level_out_mean_square) * level_coef;
+  level_in_ms += (dry_m * dry_m - level_in_ms) * level_coef;
+  level_out_ms += (wet_m * wet_m - level_out_ms) * level_coef;
   float auto_target = 0.0f;
   if (settings.auto_gain) {
-    auto_target =
-        level_in_mean_square > level_in_mean_square_floor && level_out_mean_square > level_out_mean_square_floor
-            ? std::clamp(10.0f * std::log10(level_in_mean_square / level_out_mean_square), auto_gain_min_db,
-                         auto_gain_max_db)
-            : auto_gain_db.value;
+    auto_target = level_in_ms > level_in_mean_square_floor && level_out_ms > level_out_mean_square_floor
+                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
+                                   auto_gain_max_db)
+                      : auto_gain_db.value;
   }
   auto_gain_db.step(auto_target);
   const float a = dsp::db_to_gain(auto_gain_db.value);

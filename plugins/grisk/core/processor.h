@@ -68,8 +68,8 @@ struct GriskProcessor final {
   dsp::SvfCoefs high_pass = dsp::svf_identity;
   dsp::SvfCoefs bell = dsp::svf_identity;
   dsp::SvfCoefs low_pass = dsp::svf_identity;
-  float detector_mean_square = 0.0f;  // mean square of the detector signal
-  float detector_hold = 0.0f;         // peak-held detector_mean_square
+  float detector_ms = 0.0f;    // mean square of the detector signal
+  float detector_hold = 0.0f;  // peak-held detector_ms
   Smoother normalize_db;
   Smoother drive_gain;
   Smoother bias_amount;
@@ -84,8 +84,8 @@ struct GriskProcessor final {
   float glide_coef = 0.0f;
   float detector_coef = 0.0f;
   float hold_decay = 0.0f;
-  float level_in_mean_square = 0.0f;   // mean square of the mono dry signal
-  float level_out_mean_square = 0.0f;  // mean square of the mono wet signal
+  float level_in_ms = 0.0f;   // mean square of the mono dry signal
+  float level_out_ms = 0.0f;  // mean square of the mono wet signal
   float level_coef = 0.0f;
   float dc_coef = 0.0f;       // DC blocker pole, a 10 Hz corner
   float shaper_peak = 0.0f;   // largest magnitude into the curve since the last snapshot

@@ -16,7 +16,7 @@ namespace {
 inline constexpr float delay_scale = 0.125f;
 inline constexpr float delay_divisor = 30.0f;
 inline constexpr float sure_ms = 20.0f;
-inline constexpr float in_mean_square_ms = 30.0f;
+inline constexpr float in_ms_time_ms = 30.0f;
 inline constexpr float smooth_ms = 10.0f;
 inline constexpr float grit_off_db = -60.0f;
 inline constexpr float grit_q = 0.70710677f;           // 1/sqrt(2): Butterworth
@@ -72,7 +72,7 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
   p.channels = channels;
   p.sample_rate = sample_rate;
   p.sure_coef = dsp::smoothing_coef(sure_ms, sample_rate);
-  p.in_mean_square_coef = dsp::smoothing_coef(in_mean_square_ms, sample_rate);
+  p.in_ms_coef = dsp::smoothing_coef(in_ms_time_ms, sample_rate);
   p.smooth_coef = dsp::smoothing_coef(smooth_ms, sample_rate);
   return p;
 }
@@ -98,7 +98,7 @@ void TessikProcessor::reset() noexcept {
   sure = false;
   first_settings = true;
   sure_env = 0.0f;
-  in_mean_square = 0.0f;
+  in_ms = 0.0f;
   has_scope = false;
   phase = 0.0;
   cycle = 0;
@@ -271,12 +271,12 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
     const float l = settings.length / 100.0f;
     if (p < l) {
       const float shape = std::sin(std::numbers::pi_v<float> * p / l);
-      burst = grit_gain_ * std::sqrt(in_mean_square) * (shape * shape) * h * sure_env;
+      burst = grit_gain_ * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
     }
   }
 
   const float mono_dry = mono_of(dry, channels);
-  in_mean_square += (mono_dry * mono_dry - in_mean_square) * in_mean_square_coef;
+  in_ms += (mono_dry * mono_dry - in_ms) * in_ms_coef;
 
   if (c_f0 > 0.0f) {
     phase += static_cast<double>(c_f0 / sample_rate);

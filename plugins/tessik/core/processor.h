@@ -119,8 +119,8 @@ class TessikProcessor final {
   float sample_rate = 48000.0f;
   float sure_env = 0.0f;  // smoothed note gate, 0..1
   float sure_coef = 0.0f;
-  float in_mean_square = 0.0f;  // running mean square of the mono dry signal
-  float in_mean_square_coef = 0.0f;
+  float in_ms = 0.0f;     // running mean square of the mono dry signal
+  float in_ms_coef = 0.0f;
   float smooth_coef = 0.0f;
   float mix_now = 1.0f;
   float gain_now = 1.0f;
