@@ -2,14 +2,18 @@
 // once more and on its own: a host value reaches its field and no other, an
 // editor edit of a field becomes a gesture of its parameter and no other, and
 // each persisted array entry travels only between its field and its place in
-// the record.
+// the record. Every row is driven at both ends of its range, at a value
+// between, at every member of an enumeration and at both states of a switch.
 #include "vorlix/params/param_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vorlix/params/settings_bridge.h"
 #include "vorlix/params/tests/recording_context.h"
@@ -24,57 +28,79 @@ using test::RecordingContext;
 
 using Record = ChainSettings;
 
-// Each value is unlike its parameter's default and unlike the other values,
-// so a field written from the wrong parameter shows.
+// The members of each enumeration and the six module orders in the index
+// order of their parameters, written out here so that a field table which
+// numbers them otherwise shows.
+constexpr std::array sources{Source::Audio, Source::Midi, Source::Note};
+constexpr std::array scales{Scale::Off, Scale::Minor, Scale::Major, Scale::RootOnly};
+constexpr std::array curves{Curve::Soft, Curve::Hard, Curve::Fold, Curve::Tube};
+constexpr std::array seeds{Seed::SameEveryNote, Seed::Free};
+constexpr std::array<std::array<Stage, 3>, 6> orders{{
+    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
+    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
+    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
+    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
+    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
+    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
+}};
+
+// A plain value of an integer, enumerated or boolean parameter as an index.
+std::size_t at(double plain) { return static_cast<std::size_t>(plain); }
+float real(double plain) { return static_cast<float>(plain); }
+
+// Each row with a value inside its range that is unlike its parameter's
+// default and unlike the other rows' values, so a field written from the
+// wrong parameter shows, and how a plain value of the parameter stands in
+// its field.
 struct Case {
   std::string_view id;
-  double plain;                // the parameter's plain value
-  void (*edit)(Record&);       // the same value in its field
+  double middle;
+  void (*put)(Record&, double plain);
 };
 
 const std::array<Case, strip_param_count> cases{{
-    {"source", 2, [](Record& s) { s.source = Source::Note; }},
-    {"note", 47, [](Record& s) { s.pitch.note = 47; }},
-    {"scale", 3, [](Record& s) { s.pitch.scale = Scale::RootOnly; }},
-    {"bends", 1, [](Record& s) { s.pitch.bends = true; }},
-    {"gate", -25, [](Record& s) { s.gate = -25.0f; }},
-    {"order", 4, [](Record& s) { s.order = {Stage::Tessik, Stage::Helvane, Stage::Grisk}; }},
-    {"bypass", 1, [](Record& s) { s.bypass = true; }},
-    {"helvane_on", 0, [](Record& s) { s.helvane.off = true; }},
-    {"helvane_tilt", -3.5, [](Record& s) { s.helvane.tilt = -3.5f; }},
-    {"helvane_odd-even", 2.25, [](Record& s) { s.helvane.odd_even = 2.25f; }},
-    {"helvane_between", -7, [](Record& s) { s.helvane.between = -7.0f; }},
-    {"helvane_width", 33, [](Record& s) { s.helvane.width = 33.0f; }},
-    {"helvane_smooth", 41, [](Record& s) { s.helvane.smooth = 41.0f; }},
-    {"helvane_mix", 62, [](Record& s) { s.helvane.mix = 62.0f; }},
-    {"helvane_output", -1.5, [](Record& s) { s.helvane.output = -1.5f; }},
-    {"helvane_harmonics", 17, [](Record& s) { s.helvane.harmonics = 17; }},
-    {"helvane_snap", 0, [](Record& s) { s.helvane.snap = false; }},
-    {"grisk_on", 0, [](Record& s) { s.grisk.off = true; }},
-    {"grisk_curve", 2, [](Record& s) { s.grisk.curve = Curve::Fold; }},
-    {"grisk_drive", 27, [](Record& s) { s.grisk.drive = 27.0f; }},
-    {"grisk_bias", 14, [](Record& s) { s.grisk.bias = 14.0f; }},
-    {"grisk_normalize", 55, [](Record& s) { s.grisk.normalize = 55.0f; }},
-    {"grisk_floor", 1.75, [](Record& s) { s.grisk.floor = 1.75f; }},
-    {"grisk_push", 8.5, [](Record& s) { s.grisk.push = 8.5f; }},
-    {"grisk_bright", 48, [](Record& s) { s.grisk.bright = 48.0f; }},
-    {"grisk_mix", 71, [](Record& s) { s.grisk.mix = 71.0f; }},
-    {"grisk_output", -9.5, [](Record& s) { s.grisk.output = -9.5f; }},
-    {"grisk_push-at", 11, [](Record& s) { s.grisk.push_at = 11; }},
-    {"grisk_auto-gain", 0, [](Record& s) { s.grisk.auto_gain = false; }},
-    {"tessik_on", 0, [](Record& s) { s.tessik.off = true; }},
-    {"tessik_seed", 1, [](Record& s) { s.tessik.seed = Seed::Free; }},
-    {"tessik_steps", 13, [](Record& s) { s.tessik.steps = 13; }},
-    {"tessik_edge", 44, [](Record& s) { s.tessik.edge = 44.0f; }},
-    {"tessik_level-jitter", 5.5, [](Record& s) { s.tessik.level_jitter = 5.5f; }},
-    {"tessik_time-jitter", 9, [](Record& s) { s.tessik.time_jitter = 9.0f; }},
-    {"tessik_grit", -31, [](Record& s) { s.tessik.grit = -31.0f; }},
-    {"tessik_tone", 37, [](Record& s) { s.tessik.tone = 37.0f; }},
-    {"tessik_position", 66, [](Record& s) { s.tessik.position = 66.0f; }},
-    {"tessik_length", 29, [](Record& s) { s.tessik.length = 29.0f; }},
-    {"tessik_mix", 23, [](Record& s) { s.tessik.mix = 23.0f; }},
-    {"tessik_output", 6.5, [](Record& s) { s.tessik.output = 6.5f; }},
-    {"tessik_snap", 0, [](Record& s) { s.tessik.snap = false; }},
+    {"source", 2, [](Record& s, double v) { s.source = sources.at(at(v)); }},
+    {"note", 47, [](Record& s, double v) { s.pitch.note = static_cast<std::uint8_t>(v); }},
+    {"scale", 3, [](Record& s, double v) { s.pitch.scale = scales.at(at(v)); }},
+    {"bends", 1, [](Record& s, double v) { s.pitch.bends = v != 0; }},
+    {"gate", -25, [](Record& s, double v) { s.gate = real(v); }},
+    {"order", 4, [](Record& s, double v) { s.order = orders.at(at(v)); }},
+    {"bypass", 1, [](Record& s, double v) { s.bypass = v != 0; }},
+    {"helvane_on", 0, [](Record& s, double v) { s.helvane.off = v == 0; }},
+    {"helvane_tilt", -3.5, [](Record& s, double v) { s.helvane.tilt = real(v); }},
+    {"helvane_odd-even", 2.25, [](Record& s, double v) { s.helvane.odd_even = real(v); }},
+    {"helvane_between", -7, [](Record& s, double v) { s.helvane.between = real(v); }},
+    {"helvane_width", 33, [](Record& s, double v) { s.helvane.width = real(v); }},
+    {"helvane_smooth", 41, [](Record& s, double v) { s.helvane.smooth = real(v); }},
+    {"helvane_mix", 62, [](Record& s, double v) { s.helvane.mix = real(v); }},
+    {"helvane_output", -1.5, [](Record& s, double v) { s.helvane.output = real(v); }},
+    {"helvane_harmonics", 17, [](Record& s, double v) { s.helvane.harmonics = static_cast<std::uint32_t>(v); }},
+    {"helvane_snap", 0, [](Record& s, double v) { s.helvane.snap = v != 0; }},
+    {"grisk_on", 0, [](Record& s, double v) { s.grisk.off = v == 0; }},
+    {"grisk_curve", 2, [](Record& s, double v) { s.grisk.curve = curves.at(at(v)); }},
+    {"grisk_drive", 27, [](Record& s, double v) { s.grisk.drive = real(v); }},
+    {"grisk_bias", 14, [](Record& s, double v) { s.grisk.bias = real(v); }},
+    {"grisk_normalize", 55, [](Record& s, double v) { s.grisk.normalize = real(v); }},
+    {"grisk_floor", 1.75, [](Record& s, double v) { s.grisk.floor = real(v); }},
+    {"grisk_push", 8.5, [](Record& s, double v) { s.grisk.push = real(v); }},
+    {"grisk_bright", 48, [](Record& s, double v) { s.grisk.bright = real(v); }},
+    {"grisk_mix", 71, [](Record& s, double v) { s.grisk.mix = real(v); }},
+    {"grisk_output", -9.5, [](Record& s, double v) { s.grisk.output = real(v); }},
+    {"grisk_push-at", 11, [](Record& s, double v) { s.grisk.push_at = static_cast<std::uint32_t>(v); }},
+    {"grisk_auto-gain", 0, [](Record& s, double v) { s.grisk.auto_gain = v != 0; }},
+    {"tessik_on", 0, [](Record& s, double v) { s.tessik.off = v == 0; }},
+    {"tessik_seed", 1, [](Record& s, double v) { s.tessik.seed = seeds.at(at(v)); }},
+    {"tessik_steps", 13, [](Record& s, double v) { s.tessik.steps = at(v); }},
+    {"tessik_edge", 44, [](Record& s, double v) { s.tessik.edge = real(v); }},
+    {"tessik_level-jitter", 5.5, [](Record& s, double v) { s.tessik.level_jitter = real(v); }},
+    {"tessik_time-jitter", 9, [](Record& s, double v) { s.tessik.time_jitter = real(v); }},
+    {"tessik_grit", -31, [](Record& s, double v) { s.tessik.grit = real(v); }},
+    {"tessik_tone", 37, [](Record& s, double v) { s.tessik.tone = real(v); }},
+    {"tessik_position", 66, [](Record& s, double v) { s.tessik.position = real(v); }},
+    {"tessik_length", 29, [](Record& s, double v) { s.tessik.length = real(v); }},
+    {"tessik_mix", 23, [](Record& s, double v) { s.tessik.mix = real(v); }},
+    {"tessik_output", 6.5, [](Record& s, double v) { s.tessik.output = real(v); }},
+    {"tessik_snap", 0, [](Record& s, double v) { s.tessik.snap = v != 0; }},
 }};
 
 Param& param_with_id(StripParams& params, std::string_view id) {
@@ -85,6 +111,17 @@ Param& param_with_id(StripParams& params, std::string_view id) {
   return params.gate;
 }
 
+// The values a row is driven at: both states of a switch, every member of an
+// enumeration, and the minimum, the middle value and the maximum of a range.
+std::vector<double> values_of(const Case& c, const Param& p) {
+  if (p.kind() == framework::ParamKind::Boolean || p.kind() == framework::ParamKind::Enumerated) {
+    std::vector<double> all;
+    for (double v = p.min(); v <= p.max(); v += 1) all.push_back(v);
+    return all;
+  }
+  return {p.min(), c.middle, p.max()};
+}
+
 // A record as the bridge makes it: every module carries the shared gate,
 // source and pitch.
 Record with_shared_copies(Record s) {
@@ -92,6 +129,14 @@ Record with_shared_copies(Record s) {
   s.helvane.source = s.grisk.source = s.tessik.source = s.source;
   s.helvane.pitch = s.grisk.pitch = s.tessik.pitch = s.pitch;
   return s;
+}
+
+// The record the bridge makes when the parameters are at their defaults but
+// for one row at plain.
+Record expected_with(const Case& c, double plain) {
+  Record s = Record::defaults();
+  c.put(s, plain);
+  return with_shared_copies(s);
 }
 
 // For a failure's message: the full ids of the table rows whose fields differ.
@@ -105,6 +150,8 @@ std::string differing_fields(const Record& a, const Record& b) {
   return out.empty() ? " none of the parameters' fields" : out;
 }
 
+Record bridged(const StripParams& params) { return settings_from_params(params, PersistedArrays::defaults()); }
+
 // The editor's frame: before from the parameters, edited changed by edit,
 // written back with no pointer button held.
 template <class Edit>
@@ -116,35 +163,83 @@ void edit_frame(StripParams& params, RecordingContext& context, Edit&& edit) {
   write_back_edits(params, context, before, edited, false, gesture_open);
 }
 
-TEST(ParamFields, EachParameterAndItsFieldReachOnlyEachOther) {
+// Each row at each of its values: a host value of the parameter changes its
+// field and nothing else, and passes validation; an edit of the field in the
+// editor's copy is one complete gesture of the parameter carrying the value,
+// touches no persisted array, and the value the host then holds gives the
+// edited record again.
+TEST(ParamFields, EachParameterAndItsFieldReachOnlyEachOtherAtEveryValue) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.id);
-    Record expected = Record::defaults();
-    c.edit(expected);
-    expected = with_shared_copies(expected);
-    ASSERT_NE(expected, Record::defaults());
+    StripParams shape;
+    const std::vector<double> values = values_of(c, param_with_id(shape, c.id));
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      const double v = values[k];
+      SCOPED_TRACE(testing::Message() << c.id << " at " << v);
+      const Record expected = expected_with(c, v);
 
-    // A host value of the parameter changes its field and nothing else.
-    StripParams host;
-    ASSERT_TRUE(param_with_id(host, c.id).set_value(c.plain));
-    const Record bridged = settings_from_params(host, PersistedArrays::defaults());
-    EXPECT_TRUE(bridged == expected) << "differing:" << differing_fields(bridged, expected);
+      StripParams host;
+      ASSERT_TRUE(param_with_id(host, c.id).set_value(v));
+      const Record from_host = bridged(host);
+      EXPECT_TRUE(from_host == expected) << "differing:" << differing_fields(from_host, expected);
+      EXPECT_TRUE(from_host.validate().ok()) << from_host.validate().error();
 
-    // An edit of the field in the editor's copy is one complete gesture of
-    // the parameter, carrying the value, and touches no persisted array.
-    StripParams editor;
-    RecordingContext context;
-    edit_frame(editor, context, c.edit);
-    const Param& param = param_with_id(editor, c.id);
-    ASSERT_EQ(context.calls.size(), 3u);
-    const std::array<Call, 3> gesture{Call::Begin, Call::Value, Call::End};
-    for (std::size_t k = 0; k < gesture.size(); ++k) {
-      EXPECT_EQ(context.calls[k].call, gesture[k]);
-      EXPECT_EQ(context.calls[k].param, &param) << context.calls[k].param->name();
+      // The editor starts from another of the row's values, so the edit is a
+      // change whatever the default.
+      StripParams editor;
+      Param& param = param_with_id(editor, c.id);
+      ASSERT_TRUE(param.set_value(values[(k + 1) % values.size()]));
+      RecordingContext context;
+      edit_frame(editor, context, [&](Record& s) { c.put(s, v); });
+      ASSERT_EQ(context.calls.size(), 3u);
+      const std::array<Call, 3> gesture{Call::Begin, Call::Value, Call::End};
+      for (std::size_t i = 0; i < gesture.size(); ++i) {
+        EXPECT_EQ(context.calls[i].call, gesture[i]);
+        EXPECT_EQ(context.calls[i].param, &param) << context.calls[i].param->name();
+      }
+      EXPECT_EQ(context.calls[1].normalized, param.to_normalized(v));
+      EXPECT_EQ(param.value(), real(v));
+      const Record written = bridged(editor);
+      EXPECT_TRUE(written == expected) << "differing:" << differing_fields(written, expected);
+      EXPECT_EQ(read_persisted_arrays(editor), PersistedArrays::defaults());
     }
-    EXPECT_EQ(context.calls[1].normalized, param.to_normalized(c.plain));
-    EXPECT_EQ(read_persisted_arrays(editor), PersistedArrays::defaults());
   }
+}
+
+// A host value one step past either end of the range (a whole step of a
+// stepped parameter, a hundredth of a float's) is held at that end, and the
+// field with it.
+TEST(ParamFields, AHostValuePastAnEndGivesTheFieldAtThatEnd) {
+  for (const Case& c : cases) {
+    StripParams host;
+    Param& param = param_with_id(host, c.id);
+    const double step = param.is_stepped() ? 1.0 : 0.01;
+    const struct {
+      double host_value;
+      double end;
+    } past[] = {{-step, param.min()}, {param.host_max() + step, param.max()}};
+    for (const auto& p : past) {
+      SCOPED_TRACE(testing::Message() << c.id << " at host value " << p.host_value);
+      ASSERT_TRUE(param.set_value(param.from_host(p.host_value)));
+      EXPECT_EQ(param.value(), real(p.end));
+      const Record from_host = bridged(host);
+      const Record expected = expected_with(c, p.end);
+      EXPECT_TRUE(from_host == expected) << "differing:" << differing_fields(from_host, expected);
+    }
+  }
+}
+
+// All rows moved at once: no row's reading disturbs another's field.
+TEST(ParamFields, EveryParameterMovedAtOnceReachesItsOwnField) {
+  StripParams host;
+  Record expected = Record::defaults();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(param_with_id(host, c.id).set_value(c.middle)) << c.id;
+    c.put(expected, c.middle);
+  }
+  expected = with_shared_copies(expected);
+  const Record from_host = bridged(host);
+  EXPECT_TRUE(from_host == expected) << "differing:" << differing_fields(from_host, expected);
+  EXPECT_TRUE(from_host.validate().ok());
 }
 
 // Entry values in range and unlike every default, so nothing is clamped on the

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <string_view>
 
 #include "common/dsp/tests/alloc_count.h"
 #include "vorlix/params/tests/lock_holder.h"
@@ -13,7 +11,6 @@
 namespace vorlix {
 namespace {
 
-using framework::Param;
 using test::LockHolder;
 
 constexpr float nan_value = std::numeric_limits<float>::quiet_NaN();
@@ -45,120 +42,11 @@ TEST_F(SettingsBridge, DefaultParametersGiveTheDefaultRecord) {
   EXPECT_TRUE(s.validate().ok());
 }
 
-// Every field comes from its own parameter: each is set to a value unlike
-// any default and unlike its neighbours, so a crossed wire shows.
-TEST_F(SettingsBridge, EachParameterReachesItsOwnField) {
-  struct Case {
-    std::string_view id;
-    Param& param;
-    float value;
-    std::function<float(const ChainSettings&)> field;
-  };
-  auto& h = params.helvane;
-  auto& g = params.grisk;
-  auto& t = params.tessik;
-  const std::array<Case, 29> cases{{
-      {"helvane_tilt", h.tilt, -3.5f, [](auto& s) { return s.helvane.tilt; }},
-      {"helvane_odd-even", h.odd_even, 2.25f, [](auto& s) { return s.helvane.odd_even; }},
-      {"helvane_between", h.between, -7.0f, [](auto& s) { return s.helvane.between; }},
-      {"helvane_width", h.width, 33.0f, [](auto& s) { return s.helvane.width; }},
-      {"helvane_smooth", h.smooth, 41.0f, [](auto& s) { return s.helvane.smooth; }},
-      {"helvane_mix", h.mix, 62.0f, [](auto& s) { return s.helvane.mix; }},
-      {"helvane_output", h.output, -1.5f, [](auto& s) { return s.helvane.output; }},
-      {"helvane_harmonics", h.harmonics, 17.0f,
-       [](auto& s) { return static_cast<float>(s.helvane.harmonics); }},
-      {"grisk_drive", g.drive, 27.0f, [](auto& s) { return s.grisk.drive; }},
-      {"grisk_bias", g.bias, 14.0f, [](auto& s) { return s.grisk.bias; }},
-      {"grisk_normalize", g.normalize, 55.0f, [](auto& s) { return s.grisk.normalize; }},
-      {"grisk_floor", g.floor, 1.75f, [](auto& s) { return s.grisk.floor; }},
-      {"grisk_push", g.push, 8.5f, [](auto& s) { return s.grisk.push; }},
-      {"grisk_bright", g.bright, 48.0f, [](auto& s) { return s.grisk.bright; }},
-      {"grisk_mix", g.mix, 71.0f, [](auto& s) { return s.grisk.mix; }},
-      {"grisk_output", g.output, -9.5f, [](auto& s) { return s.grisk.output; }},
-      {"grisk_push-at", g.push_at, 11.0f,
-       [](auto& s) { return static_cast<float>(s.grisk.push_at); }},
-      {"tessik_steps", t.steps, 13.0f, [](auto& s) { return static_cast<float>(s.tessik.steps); }},
-      {"tessik_edge", t.edge, 44.0f, [](auto& s) { return s.tessik.edge; }},
-      {"tessik_level-jitter", t.level_jitter, 5.5f, [](auto& s) { return s.tessik.level_jitter; }},
-      {"tessik_time-jitter", t.time_jitter, 9.0f, [](auto& s) { return s.tessik.time_jitter; }},
-      {"tessik_grit", t.grit, -31.0f, [](auto& s) { return s.tessik.grit; }},
-      {"tessik_tone", t.tone, 37.0f, [](auto& s) { return s.tessik.tone; }},
-      {"tessik_position", t.position, 66.0f, [](auto& s) { return s.tessik.position; }},
-      {"tessik_length", t.length, 29.0f, [](auto& s) { return s.tessik.length; }},
-      {"tessik_mix", t.mix, 23.0f, [](auto& s) { return s.tessik.mix; }},
-      {"tessik_output", t.output, 6.5f, [](auto& s) { return s.tessik.output; }},
-      {"note", params.pitch.note, 47.0f, [](auto& s) { return static_cast<float>(s.pitch.note); }},
-      {"gate", params.gate, -25.0f, [](auto& s) { return s.gate; }},
-  }};
-  for (const Case& c : cases) ASSERT_TRUE(c.param.set_value(c.value)) << c.id;
-  ASSERT_TRUE(params.source.set_value(2));
-  ASSERT_TRUE(params.pitch.scale.set_value(1));
-  ASSERT_TRUE(params.pitch.bends.set_value(1));
-  ASSERT_TRUE(params.grisk.curve.set_value(3));
-  ASSERT_TRUE(params.tessik.seed.set_value(1));
-  ASSERT_TRUE(params.order.set_value(4));
-  for (Param* p : {&h.on, &g.auto_gain, &t.snap}) ASSERT_TRUE(p->set_value(0));
-  ASSERT_TRUE(params.bypass.set_value(1));
-
-  const ChainSettings s = settings_from_params(params, fallback);
-  for (const Case& c : cases) EXPECT_EQ(c.field(s), c.value) << c.id;
-
-  const Pitch pitch{true, Scale::Minor, 47};
-  EXPECT_EQ(s.pitch, pitch);
-  EXPECT_EQ(s.source, Source::Note);
-  EXPECT_EQ(s.order, (std::array{Stage::Tessik, Stage::Helvane, Stage::Grisk}));
-  EXPECT_TRUE(s.bypass);
-  EXPECT_EQ(s.grisk.curve, Curve::Tube);
-  EXPECT_EQ(s.tessik.seed, Seed::Free);
-  EXPECT_TRUE(s.helvane.off);
-  EXPECT_FALSE(s.grisk.off);
-  EXPECT_FALSE(s.tessik.off);
-  EXPECT_TRUE(s.helvane.snap);
-  EXPECT_FALSE(s.tessik.snap);
-  EXPECT_FALSE(s.grisk.auto_gain);
-  // Every module carries the shared gate, source and pitch.
-  for (const float threshold : {s.helvane.threshold, s.grisk.threshold, s.tessik.threshold}) {
-    EXPECT_EQ(threshold, -25.0f);
-  }
-  for (const Source source : {s.helvane.source, s.grisk.source, s.tessik.source}) {
-    EXPECT_EQ(source, Source::Note);
-  }
-  for (const Pitch& p : {s.helvane.pitch, s.grisk.pitch, s.tessik.pitch}) EXPECT_EQ(p, pitch);
-  EXPECT_TRUE(s.validate().ok());
-}
-
-TEST_F(SettingsBridge, EnumeratedIndexesMapToTheirMembers) {
-  for (std::uint32_t i = 0; i < chain_order_count; ++i) {
-    ASSERT_TRUE(params.order.set_value(i));
-    EXPECT_EQ(settings_from_params(params, fallback).order, chain_order_stages[i]) << i;
-  }
-  // Past the list (not reachable through the parameter) reads the first row.
+// An order index past the list, which the parameter never holds, reads the
+// first order; every index the parameter can hold reaches its own order
+// (param_fields_test).
+TEST_F(SettingsBridge, AnOrderIndexPastTheListReadsTheFirstOrder) {
   EXPECT_EQ(order_stages(6), default_order);
-
-  const std::array<Source, 3> sources{Source::Audio, Source::Midi, Source::Note};
-  const std::array<Curve, 4> curves{Curve::Soft, Curve::Hard, Curve::Fold, Curve::Tube};
-  const std::array<Scale, 4> scales{Scale::Off, Scale::Minor, Scale::Major, Scale::RootOnly};
-  for (std::uint32_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    if (i < 3) {
-      ASSERT_TRUE(params.source.set_value(i));
-    }
-    ASSERT_TRUE(params.grisk.curve.set_value(i));
-    ASSERT_TRUE(params.pitch.scale.set_value(i));
-    const ChainSettings s = settings_from_params(params, fallback);
-    if (i < 3) {
-      EXPECT_EQ(s.source, sources[i]);
-    }
-    EXPECT_EQ(s.grisk.curve, curves[i]);
-    EXPECT_EQ(s.pitch.scale, scales[i]);
-  }
-}
-
-TEST_F(SettingsBridge, NoteIsHeldWithin12To72) {
-  for (const auto& [set, expected] : {std::pair{80.0f, 72}, {5.0f, 12}, {72.0f, 72}}) {
-    params.pitch.note.set_value(set);
-    EXPECT_EQ(settings_from_params(params, fallback).pitch.note, expected) << set;
-  }
 }
 
 TEST_F(SettingsBridge, SmallGriskFloorAndBrightAreOffAndTheRecordStaysValid) {
