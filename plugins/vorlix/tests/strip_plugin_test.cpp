@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <thread>
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
+#include "vorlix/params/tests/lock_holder.h"
 
 namespace vorlix {
 namespace {
@@ -118,6 +120,52 @@ TEST_F(StripPluginTest, ARefusedActivationChangesNothing) {
   ASSERT_TRUE(activate(44100.0f));
   EXPECT_EQ(plugin.last_read.gains[0], 6.0f);
   EXPECT_EQ(plugin.last_read.pattern.gains[1], -20.0f);
+}
+
+// The copy of the saved arrays an activation keeps is what the blocks after
+// it use while a field's lock is held: every array (drawn gains, step levels,
+// grit flags) reaches the chain from that copy, whether the chain came from
+// an activation or from a state load's re-activation.
+TEST_F(StripPluginTest, EverySavedArraySurvivesAnActivationAndAFailedReadAfterIt) {
+  HelvaneGains gains{};
+  Pattern pattern = Pattern::defaults();
+  for (std::size_t i = 0; i < gains.size(); ++i) gains[i] = -0.5f * static_cast<float>(i + 1);
+  for (std::size_t i = 0; i < pattern.gains.size(); ++i) {
+    pattern.gains[i] = -1.0f - static_cast<float>(i);
+    pattern.grit[i] = i % 3 == 0;
+  }
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "re-activation" : "activation");
+    StripPlugin strip;
+    framework::InitContext context;
+    // A re-activation's chain must bring the arrays itself: the earlier
+    // activation read only the defaults.
+    if (reload) {
+      ASSERT_TRUE(strip.initialize({2}, {48000.0f, 1, 4096}, context));
+    }
+    ASSERT_TRUE(strip.params->fields.helvane_gains.write(gains));
+    ASSERT_TRUE(strip.params->fields.tessik_pattern.write(pattern));
+    if (reload) {
+      std::unique_ptr<framework::Reactivation> prepared = strip.prepare_reactivation({2}, {44100.0f, 1, 4096}, context);
+      ASSERT_NE(prepared, nullptr);
+      strip.commit_reactivation(*prepared);
+    } else {
+      ASSERT_TRUE(strip.initialize({2}, {44100.0f, 1, 4096}, context));
+    }
+
+    const test::LockHolder gains_writer(strip.params->fields.helvane_gains.lock(), test::LockHolder::Mode::Write);
+    const test::LockHolder pattern_writer(strip.params->fields.tessik_pattern.lock(), test::LockHolder::Mode::Write);
+    Block b = tone_block(0, 64, 44100.0f);
+    NoteList none;
+    framework::NoteEvents events = none.notes();
+    ASSERT_EQ(strip.process(b.buffer(2), events), framework::ProcessStatus::KeepAlive);
+    EXPECT_FALSE(gains_writer.timed_out());
+    EXPECT_FALSE(pattern_writer.timed_out());
+    ASSERT_EQ(strip.chain->sample_rate, 44100.0f);
+    EXPECT_EQ(strip.chain->settings.helvane.gains, gains);
+    EXPECT_EQ(strip.chain->settings.tessik.levels, pattern.gains);
+    EXPECT_EQ(strip.chain->settings.tessik.grit_flags, pattern.grit);
+  }
 }
 
 TEST_F(StripPluginTest, BypassGivesTheInputDelayedByTheLatencyAcrossBlocks) {

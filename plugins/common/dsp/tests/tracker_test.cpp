@@ -723,6 +723,53 @@ TEST_F(TrackerPitchFollow, TheEighthAgreeingAnalysisStartsAtTheirMean) {
   }
 }
 
+// One analysis of a held note, bends not followed, from a state put on
+// record by hand: a window of the same note takes the smoothed note a fifth
+// of the way to the detection (too little to move the note) and the
+// confidence halfway to 1; an unsure window takes 1.5 % off the confidence
+// and leaves the smoothed note.
+TEST_F(TrackerPitchFollow, OneAnalysisOfTheHeldNoteStepsTheSmoothedNoteOrTheConfidence) {
+  for (const bool noisy : {false, true}) {
+    SCOPED_TRACE(noisy ? "unsure" : "pitched");
+    t = Tracker::create(rate_48k, default_tracker_config);
+    configure_bends(false);
+    tone(45.0, 0.4);
+    ASSERT_TRUE(t.has_note);
+    ASSERT_FALSE(t.waiting);
+    events.clear();
+
+    const std::size_t len = t.analysis_ring.size();
+    const std::vector<float> sine = sine_window(midi_to_hz(45.0), 6000.0, len);
+    std::uint64_t s = 7;
+    for (std::size_t j = 0; j < len; ++j) {
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      const float noise = static_cast<float>(s >> 40) / static_cast<float>(1ull << 24) - 0.5f;
+      t.analysis_ring[(t.ring_write + j) % len] = noisy ? noise : sine[j];
+    }
+    constexpr float held = 44.6f;  // 0.4 below the window's note
+    t.current_note = held;
+    t.smoothed_note = held;
+    t.confidence = 0.5f;
+    t.decimation_counter = t.decimation - 1;  // the next sample completes a hop
+    t.hop_counter = t.hop - 1;
+    feed(0.0f);
+
+    const Detection d = t.detect();  // what that analysis saw
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(t.current_note, held);
+    if (noisy) {
+      ASSERT_EQ(d.status, DetectStatus::Unsure);
+      EXPECT_EQ(t.smoothed_note, held);
+      EXPECT_EQ(t.confidence, 0.5f * 0.985f);
+    } else {
+      ASSERT_EQ(d.status, DetectStatus::Pitched);
+      ASSERT_GT(d.note - held, 0.3f);
+      EXPECT_EQ(t.smoothed_note, held + (d.note - held) * 0.2f);
+      EXPECT_EQ(t.confidence, 0.75f);
+    }
+  }
+}
+
 TEST_F(TrackerPitchFollow, FollowedBendsMoveEveryAnalysisThirtyPercentOfTheWay) {
   configure_bends(true);
   tone(45.0, 0.4);

@@ -368,21 +368,23 @@ struct GlideCase {
   TrackerEvent second;
   std::size_t samples;  // processed after the second event
   double expected_hz;
+  bool bands_at_once;   // the bells follow the fundamental in the event's first sample
 };
 
 TEST(HelvaneFundamental, NoteStartsJumpOrGlideAndSnapIgnoresPitchMoves) {
   const double from = hz(a3_note);
   const double glide_left = std::exp(-1.0);  // after one 10 ms time constant
   const std::array<GlideCase, 8> cases{{
-      {"snap moves a start to the semitone", true, 10.0f, note_start(60.4f), 1, hz(60.0)},
-      {"snap ignores pitch moves", true, 0.0f, pitch_move(62.0f), 4800, from},
-      {"without snap a start keeps its fraction", false, 10.0f, note_start(60.4f), 1, hz(60.4)},
-      {"without snap and glide a pitch move is immediate", false, 0.0f, pitch_move(62.0f), 1, hz(62.0)},
+      {"snap moves a start to the semitone", true, 10.0f, note_start(60.4f), 1, hz(60.0), true},
+      {"snap ignores pitch moves", true, 0.0f, pitch_move(62.0f), 4800, from, true},
+      {"without snap a start keeps its fraction", false, 10.0f, note_start(60.4f), 1, hz(60.4), true},
+      {"without snap and glide a pitch move is immediate", false, 0.0f, pitch_move(62.0f), 1, hz(62.0), false},
       {"without snap a pitch move glides", false, 30.0f, pitch_move(62.0f), 480,
-       hz(62.0) + (from - hz(62.0)) * glide_left},
-      {"a legato start without glide jumps", true, 0.0f, note_start(64.0f, true), 1, hz(64.0)},
-      {"a legato start glides", true, 30.0f, note_start(64.0f, true), 480, hz(64.0) + (from - hz(64.0)) * glide_left},
-      {"a new note jumps even with glide", true, 30.0f, note_start(64.0f), 1, hz(64.0)},
+       hz(62.0) + (from - hz(62.0)) * glide_left, false},
+      {"a legato start without glide jumps", true, 0.0f, note_start(64.0f, true), 1, hz(64.0), true},
+      {"a legato start glides", true, 30.0f, note_start(64.0f, true), 480, hz(64.0) + (from - hz(64.0)) * glide_left,
+       false},
+      {"a new note jumps even with glide", true, 30.0f, note_start(64.0f), 1, hz(64.0), true},
   }};
   for (const GlideCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,7 +397,13 @@ TEST(HelvaneFundamental, NoteStartsJumpOrGlideAndSnapIgnoresPitchMoves) {
     for (int i = 0; i < 100; ++i) (void)p.process({0.1f, 0.1f}, true, true);
     ASSERT_EQ(p.f0, 220.0f);
     p.on_event(c.second);
-    for (std::size_t i = 0; i < c.samples; ++i) (void)p.process({0.1f, 0.1f}, true, true);
+    // A jump redesigns the bells in its own sample; a glide, even one that
+    // arrives at once, leaves them for the next 16-sample update.
+    (void)p.process({0.1f, 0.1f}, true, true);
+    const float m = helvane_band_multiple(2);
+    const dsp::SvfCoefs on_f0 = dsp::svf_bell(rate_hz, p.f0 * m, m / (s.width * 0.01f), p.band_gains[2]);
+    EXPECT_EQ(std::memcmp(&p.bands[2], &on_f0, sizeof(on_f0)) == 0, c.bands_at_once);
+    for (std::size_t i = 1; i < c.samples; ++i) (void)p.process({0.1f, 0.1f}, true, true);
     EXPECT_NEAR(p.f0, c.expected_hz, 0.02);
   }
 }

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/dsp/tests/alloc_count.h"
@@ -244,6 +249,135 @@ TEST(ChainSettingsApply, OverwritesTheModuleCopiesWithTheSharedFields) {
   EXPECT_EQ(chain.tracker.threshold_db, -30.0f);
   EXPECT_EQ(chain.tracker.source, Source::Note);
   EXPECT_TRUE(chain.tracker.legato_stamp);
+}
+
+// One field of a record changed alone, and the text a record with it is
+// refused with (empty when it is taken).
+struct FieldChange {
+  std::string field;
+  std::function<void(ChainSettings&)> edit;
+  std::string_view refusal;
+};
+
+// Every field of the chain record and of the three module records, each
+// array entry on its own, at a valid value unlike its default. A module's
+// copies of the gate, source and pitch are overwritten by the shared ones,
+// so a valid copy changes nothing; they are also given an invalid value,
+// which must be refused all the same.
+std::vector<FieldChange> one_field_changes() {
+  std::vector<FieldChange> out;
+  const auto add = [&out](std::string field, std::function<void(ChainSettings&)> edit,
+                          std::string_view refusal = {}) {
+    out.push_back({std::move(field), std::move(edit), refusal});
+  };
+  const auto entries = [&add](const std::string& array, std::size_t n, auto edit) {
+    for (std::size_t i = 0; i < n; ++i) {
+      add(array + "[" + std::to_string(i) + "]", [edit, i](ChainSettings& s) { edit(s, i); });
+    }
+  };
+  const auto copies = [&add](const std::string& module, auto member) {
+    add(module + ".threshold", [member](ChainSettings& s) { (s.*member).threshold = -30.0f; });
+    add(module + ".threshold out of range", [member](ChainSettings& s) { (s.*member).threshold = -70.0f; },
+        "setting out of range");
+    add(module + ".source", [member](ChainSettings& s) { (s.*member).source = Source::Midi; });
+    add(module + ".pitch.note", [member](ChainSettings& s) { (s.*member).pitch.note = 40; });
+    add(module + ".pitch.note out of range", [member](ChainSettings& s) { (s.*member).pitch.note = 80; },
+        "Note out of range");
+    add(module + ".pitch.scale", [member](ChainSettings& s) { (s.*member).pitch.scale = Scale::Major; });
+    add(module + ".pitch.bends", [member](ChainSettings& s) { (s.*member).pitch.bends = true; });
+  };
+
+  add("gate", [](ChainSettings& s) { s.gate = -30.0f; });
+  add("pitch.note", [](ChainSettings& s) { s.pitch.note = 40; });
+  add("pitch.scale", [](ChainSettings& s) { s.pitch.scale = Scale::Major; });
+  add("pitch.bends", [](ChainSettings& s) { s.pitch.bends = true; });
+  add("bypass", [](ChainSettings& s) { s.bypass = true; });
+  add("source", [](ChainSettings& s) { s.source = Source::Midi; });
+  add("order", [](ChainSettings& s) { s.order = {Stage::Tessik, Stage::Grisk, Stage::Helvane}; });
+
+  entries("helvane.gains", helvane_harmonic_count, [](ChainSettings& s, std::size_t i) { s.helvane.gains[i] = -3.0f; });
+  add("helvane.tilt", [](ChainSettings& s) { s.helvane.tilt = 2.0f; });
+  add("helvane.odd_even", [](ChainSettings& s) { s.helvane.odd_even = -4.0f; });
+  add("helvane.between", [](ChainSettings& s) { s.helvane.between = 5.0f; });
+  add("helvane.width", [](ChainSettings& s) { s.helvane.width = 30.0f; });
+  add("helvane.harmonics", [](ChainSettings& s) { s.helvane.harmonics = 16; });
+  add("helvane.smooth", [](ChainSettings& s) { s.helvane.smooth = 50.0f; });
+  add("helvane.mix", [](ChainSettings& s) { s.helvane.mix = 40.0f; });
+  add("helvane.output", [](ChainSettings& s) { s.helvane.output = -2.0f; });
+  add("helvane.snap", [](ChainSettings& s) { s.helvane.snap = false; });
+  add("helvane.off", [](ChainSettings& s) { s.helvane.off = true; });
+  copies("helvane", &ChainSettings::helvane);
+
+  add("grisk.drive", [](ChainSettings& s) { s.grisk.drive = 20.0f; });
+  add("grisk.bias", [](ChainSettings& s) { s.grisk.bias = 30.0f; });
+  add("grisk.normalize", [](ChainSettings& s) { s.grisk.normalize = 50.0f; });
+  add("grisk.floor", [](ChainSettings& s) { s.grisk.floor = 0.5f; });
+  add("grisk.push_at", [](ChainSettings& s) { s.grisk.push_at = 5; });
+  add("grisk.push", [](ChainSettings& s) { s.grisk.push = 6.0f; });
+  add("grisk.bright", [](ChainSettings& s) { s.grisk.bright = 8.0f; });
+  add("grisk.mix", [](ChainSettings& s) { s.grisk.mix = 60.0f; });
+  add("grisk.output", [](ChainSettings& s) { s.grisk.output = 3.0f; });
+  add("grisk.curve", [](ChainSettings& s) { s.grisk.curve = Curve::Fold; });
+  add("grisk.auto_gain", [](ChainSettings& s) { s.grisk.auto_gain = false; });
+  add("grisk.off", [](ChainSettings& s) { s.grisk.off = true; });
+  copies("grisk", &ChainSettings::grisk);
+
+  entries("tessik.grit_flags", tessik_step_count, [](ChainSettings& s, std::size_t i) { s.tessik.grit_flags[i] = false; });
+  entries("tessik.levels", tessik_step_count, [](ChainSettings& s, std::size_t i) { s.tessik.levels[i] = -7.0f; });
+  add("tessik.steps", [](ChainSettings& s) { s.tessik.steps = 9; });
+  add("tessik.edge", [](ChainSettings& s) { s.tessik.edge = 25.0f; });
+  add("tessik.level_jitter", [](ChainSettings& s) { s.tessik.level_jitter = 3.0f; });
+  add("tessik.time_jitter", [](ChainSettings& s) { s.tessik.time_jitter = 6.0f; });
+  add("tessik.grit", [](ChainSettings& s) { s.tessik.grit = -20.0f; });
+  add("tessik.tone", [](ChainSettings& s) { s.tessik.tone = 30.0f; });
+  add("tessik.position", [](ChainSettings& s) { s.tessik.position = 50.0f; });
+  add("tessik.length", [](ChainSettings& s) { s.tessik.length = 20.0f; });
+  add("tessik.mix", [](ChainSettings& s) { s.tessik.mix = 70.0f; });
+  add("tessik.output", [](ChainSettings& s) { s.tessik.output = -4.0f; });
+  add("tessik.seed", [](ChainSettings& s) { s.tessik.seed = Seed::Free; });
+  add("tessik.snap", [](ChainSettings& s) { s.tessik.snap = false; });
+  add("tessik.off", [](ChainSettings& s) { s.tessik.off = true; });
+  copies("tessik", &ChainSettings::tessik);
+  return out;
+}
+
+// The chain holds record as it would had record been its first: the same
+// settings in the chain, in each module and in the tracker, and the same
+// record delays.
+void expect_holds(const Chain& chain, const ChainSettings& record) {
+  Chain first = make_chain(chain.sample_rate, static_cast<std::uint32_t>(chain.channels));
+  ASSERT_TRUE(first.set_settings(record).ok());
+  EXPECT_EQ(chain.settings, first.settings);
+  EXPECT_EQ(chain.helvane.settings, first.helvane.settings);
+  EXPECT_EQ(chain.grisk.settings, first.grisk.settings);
+  EXPECT_EQ(chain.tessik.settings, first.tessik.settings);
+  EXPECT_EQ(chain.record_delay, first.record_delay);
+  const dsp::Tracker& t = chain.tracker;
+  const dsp::Tracker& u = first.tracker;
+  EXPECT_EQ(t.threshold_db, u.threshold_db);
+  EXPECT_EQ(t.source, u.source);
+  EXPECT_EQ(t.note, u.note);
+  EXPECT_EQ(t.scale, u.scale);
+  EXPECT_EQ(t.follow_bends, u.follow_bends);
+  EXPECT_EQ(t.legato_stamp, u.legato_stamp);
+}
+
+// Once a record has been taken, a next one that differs from it in a single
+// field is validated and applied everywhere that field acts, however the
+// chain tells records apart.
+TEST(ChainSettingsApply, ARecordDifferingInOneFieldAloneIsApplied) {
+  const ChainSettings base;
+  for (const FieldChange& c : one_field_changes()) {
+    SCOPED_TRACE(c.field);
+    ChainSettings changed = base;
+    c.edit(changed);
+    Chain chain = make_chain(48000.0f);
+    ASSERT_TRUE(chain.set_settings(base).ok());
+    (void)chain.process_sample({0.25f, -0.25f});
+    const Status applied = chain.set_settings(changed);
+    EXPECT_EQ(applied.error(), c.refusal);
+    expect_holds(chain, c.refusal.empty() ? changed : base);
+  }
 }
 
 TEST(ChainInput, ANonFiniteSampleDoesNotSilenceTheStrip) {
