@@ -649,6 +649,18 @@ class TrackerPitchFollow : public TrackerRun {
   void configure_bends(bool bends, Scale scale = Scale::Off) {
     t.configure({.pitch = {.bends = bends, .scale = scale}, .legato_stamp = true});
   }
+
+  // The analysis ring, oldest first from ring_write: a sine at a note, or
+  // seeded noise that analyses as unsure.
+  void fill_ring(double note, bool noisy, std::uint64_t seed) {
+    const std::size_t len = t.analysis_ring.size();
+    const std::vector<float> sine = sine_window(midi_to_hz(note), 6000.0, len);
+    for (std::size_t j = 0; j < len; ++j) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      const float noise = static_cast<float>(seed >> 40) / static_cast<float>(1ull << 24) - 0.5f;
+      t.analysis_ring[(t.ring_write + j) % len] = noisy ? noise : sine[j];
+    }
+  }
 };
 
 TEST_F(TrackerPitchFollow, AShortExcursionCancelsTheCandidate) {
@@ -685,14 +697,7 @@ TEST_F(TrackerPitchFollow, TheEighthAgreeingAnalysisStartsAtTheirMean) {
     ASSERT_TRUE(t.has_note);
     events.clear();
 
-    const std::size_t len = t.analysis_ring.size();
-    const std::vector<float> sine = sine_window(midi_to_hz(48.0), 6000.0, len);
-    std::uint64_t s = 5;
-    for (std::size_t j = 0; j < len; ++j) {
-      s = s * 6364136223846793005ull + 1442695040888963407ull;
-      const float noise = static_cast<float>(s >> 40) / static_cast<float>(1ull << 24) - 0.5f;
-      t.analysis_ring[(t.ring_write + j) % len] = c.noisy ? noise : sine[j];
-    }
+    fill_ring(48.0, c.noisy, 5);
     t.candidate_active = true;
     t.candidate_note = c.candidate;
     t.candidate_min = c.candidate;
@@ -738,14 +743,7 @@ TEST_F(TrackerPitchFollow, OneAnalysisOfTheHeldNoteStepsTheSmoothedNoteOrTheConf
     ASSERT_FALSE(t.waiting);
     events.clear();
 
-    const std::size_t len = t.analysis_ring.size();
-    const std::vector<float> sine = sine_window(midi_to_hz(45.0), 6000.0, len);
-    std::uint64_t s = 7;
-    for (std::size_t j = 0; j < len; ++j) {
-      s = s * 6364136223846793005ull + 1442695040888963407ull;
-      const float noise = static_cast<float>(s >> 40) / static_cast<float>(1ull << 24) - 0.5f;
-      t.analysis_ring[(t.ring_write + j) % len] = noisy ? noise : sine[j];
-    }
+    fill_ring(45.0, noisy, 7);
     constexpr float held = 44.6f;  // 0.4 below the window's note
     t.current_note = held;
     t.smoothed_note = held;

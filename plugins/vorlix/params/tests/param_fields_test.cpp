@@ -28,21 +28,13 @@ using test::RecordingContext;
 
 using Record = ChainSettings;
 
-// The members of each enumeration and the six module orders in the index
-// order of their parameters, written out here so that a field table which
-// numbers them otherwise shows.
+// The members of each enumeration in the index order of its parameter,
+// written out here so that a field table which numbers them otherwise shows
+// (the six module orders are pinned to their indexes in strip_params_test).
 constexpr std::array sources{Source::Audio, Source::Midi, Source::Note};
 constexpr std::array scales{Scale::Off, Scale::Minor, Scale::Major, Scale::RootOnly};
 constexpr std::array curves{Curve::Soft, Curve::Hard, Curve::Fold, Curve::Tube};
 constexpr std::array seeds{Seed::SameEveryNote, Seed::Free};
-constexpr std::array<std::array<Stage, 3>, 6> orders{{
-    {Stage::Helvane, Stage::Grisk, Stage::Tessik},
-    {Stage::Grisk, Stage::Helvane, Stage::Tessik},
-    {Stage::Helvane, Stage::Tessik, Stage::Grisk},
-    {Stage::Grisk, Stage::Tessik, Stage::Helvane},
-    {Stage::Tessik, Stage::Helvane, Stage::Grisk},
-    {Stage::Tessik, Stage::Grisk, Stage::Helvane},
-}};
 
 // A plain value of an integer, enumerated or boolean parameter as an index.
 std::size_t at(double plain) { return static_cast<std::size_t>(plain); }
@@ -64,7 +56,7 @@ const std::array<Case, strip_param_count> cases{{
     {"scale", 3, [](Record& s, double v) { s.pitch.scale = scales.at(at(v)); }},
     {"bends", 1, [](Record& s, double v) { s.pitch.bends = v != 0; }},
     {"gate", -25, [](Record& s, double v) { s.gate = real(v); }},
-    {"order", 4, [](Record& s, double v) { s.order = orders.at(at(v)); }},
+    {"order", 4, [](Record& s, double v) { s.order = chain_order_stages.at(at(v)); }},
     {"bypass", 1, [](Record& s, double v) { s.bypass = v != 0; }},
     {"helvane_on", 0, [](Record& s, double v) { s.helvane.off = v == 0; }},
     {"helvane_tilt", -3.5, [](Record& s, double v) { s.helvane.tilt = real(v); }},
