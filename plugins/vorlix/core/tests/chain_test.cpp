@@ -322,7 +322,8 @@ std::vector<FieldChange> one_field_changes() {
   add("grisk.off", [](ChainSettings& s) { s.grisk.off = true; });
   copies("grisk", &ChainSettings::grisk);
 
-  entries("tessik.grit_flags", tessik_step_count, [](ChainSettings& s, std::size_t i) { s.tessik.grit_flags[i] = false; });
+  entries("tessik.grit_flags", tessik_step_count,
+          [](ChainSettings& s, std::size_t i) { s.tessik.grit_flags[i] = false; });
   entries("tessik.levels", tessik_step_count, [](ChainSettings& s, std::size_t i) { s.tessik.levels[i] = -7.0f; });
   add("tessik.steps", [](ChainSettings& s) { s.tessik.steps = 9; });
   add("tessik.edge", [](ChainSettings& s) { s.tessik.edge = 25.0f; });

@@ -168,6 +168,9 @@ TEST(ParamFields, EachParameterAndItsFieldReachOnlyEachOtherAtEveryValue) {
       const double v = values[k];
       SCOPED_TRACE(testing::Message() << c.id << " at " << v);
       const Record expected = expected_with(c, v);
+      if (v == c.middle) {
+        ASSERT_NE(expected, Record::defaults());
+      }
 
       StripParams host;
       ASSERT_TRUE(param_with_id(host, c.id).set_value(v));
