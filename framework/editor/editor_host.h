@@ -174,6 +174,10 @@ class EditorHost {
   // What the last drawn frame saw.
   bool shown_since_frame_ = true;
   EditorSize drawn_size_;
+  // The window's size at the last swap, and the size the presented picture
+  // is known to be drawn at (none while it is not known: frame_rule.h).
+  EditorSize swapped_size_;
+  EditorSize confirmed_size_;
   std::uint64_t drawn_version_ = 0;
   std::uint32_t frames_since_interaction_ = settle_frames;
   // Resize grip drag: the size when the drag began.
