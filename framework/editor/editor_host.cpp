@@ -382,12 +382,14 @@ bool EditorHost::draw(const FrameCauses& causes, std::uint64_t version, bool for
       // The font atlas lives on the GPU from the first frame on; its CPU copy
       // (megabytes for the editor's fonts) is not needed again.
       if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
+      // A size the window system has not reported yet is not the drawable's.
+      const bool reported = window_->reported_size() == size;
       if (present_tap_) present_tap_(size);
       window_->swap_buffers();
       // Drawn after a swap at this size, the frame filled buffers of this
       // size; the first frame at a new size may not have.
-      confirmed_size_ = size == swapped_size_ ? size : EditorSize{};
-      swapped_size_ = size;
+      confirmed_size_ = reported && size == swapped_size_ ? size : EditorSize{};
+      swapped_size_ = reported ? size : EditorSize{};
     }
   }
   window_->end_gl();
