@@ -49,10 +49,10 @@ struct FrameCauses {
 // rasteriser among them) do only after a swap: the first frame after a
 // resize may be drawn into buffers of the old size, and shows displaced. So
 // the picture counts as drawn at the window's size only once a frame has
-// been presented at that size after a swap at that size, both once the
-// window system reported the size, and until then frames keep presenting
-// (stale_size). New content and settle frames need
-// presenting only when their picture changed.
+// been presented at that size after a swap at that size, with the window
+// system reporting that size at both; until then frames keep presenting
+// (stale_size). New content and settle frames need presenting only when
+// their picture changed.
 [[nodiscard]] constexpr bool must_present(const FrameCauses& c) noexcept {
   return is_interaction(c) || c.stale_size;
 }

@@ -158,6 +158,18 @@ std::size_t pixels_differing(const std::vector<std::uint8_t>& a, const std::vect
   return n;
 }
 
+// Reads the screen until done holds on what it shows: the editor's last
+// frame reaches the screen through its own connection to the X server,
+// which a loaded machine may serve after this read. False after a minute.
+template <class Done>
+bool capture_until(TestParent& parent, std::vector<std::uint8_t>& rgba, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    if (parent.capture(rgba) && done(rgba)) return true;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 TEST_F(EditorWindow, AfterHostResizesTheScreenSettlesOnTheFramesPicture) {
   // The window's fill differs from everything the frame draws, so a picture
   // drawn at a size other than the window's shows as rows or columns of it.
@@ -168,6 +180,11 @@ TEST_F(EditorWindow, AfterHostResizesTheScreenSettlesOnTheFramesPicture) {
                            .background = IM_COL32(200, 40, 40, 255),
                            .content_version = [] { return std::uint64_t{0}; }},
                min_size);
+  const auto fill_pixels = [](const std::vector<std::uint8_t>& rgba) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] == 200 && rgba[i + 1] == 40 && rgba[i + 2] == 40;
+    return n;
+  };
   TestParent parent(1040, 730);
   ASSERT_TRUE(testing::open_editor(e, parent));
   std::vector<EditorSize> presents;
@@ -199,12 +216,14 @@ TEST_F(EditorWindow, AfterHostResizesTheScreenSettlesOnTheFramesPicture) {
     EXPECT_GE(std::count(presents.begin(), presents.end(), r.size), 2);
     EXPECT_TRUE(!presents.empty() && presents.back() == r.size);
     if (!readable) continue;
-    ASSERT_TRUE(parent.capture(settled));
+    // The child covers the parent, and the frame the child.
+    ASSERT_TRUE(capture_until(parent, settled, [&](const auto& rgba) { return fill_pixels(rgba) == 0; }))
+        << fill_pixels(settled) << " pixels show the window's fill";
     // A pointer move over nothing that reacts: a new frame, the same picture.
     ASSERT_TRUE(parent.send_motion_event(500, 300));
     settle(parent, e);
-    ASSERT_TRUE(parent.capture(moved));
-    EXPECT_EQ(pixels_differing(settled, moved), 0u);
+    EXPECT_TRUE(capture_until(parent, moved, [&](const auto& rgba) { return pixels_differing(settled, rgba) == 0; }))
+        << pixels_differing(settled, moved) << " pixels differ";
   }
   e.destroy();
 }
