@@ -203,6 +203,7 @@ FrameCauses EditorHost::gather_causes(std::uint64_t& version) noexcept {
   FrameCauses causes{.shown = shown_since_frame_,
                      .input = window_->take_input(),
                      .resized = !(window_->size() == drawn_size_),
+                     .stale_size = !(window_->size() == confirmed_size_),
                      // Set by a text entry that was active in the last frame.
                      .text_entry = context_->WantTextInputNextFrame > 0,
                      .content = true,
@@ -254,6 +255,8 @@ bool EditorHost::open_window(const clap_window& parent) noexcept {
   last_tick_us_ = 0;
   shown_since_frame_ = true;
   drawn_size_ = {};
+  swapped_size_ = {};
+  confirmed_size_ = {};
   frames_since_interaction_ = settle_frames;
   present_gate_.forget();  // a new window shows nothing of ours yet
   return true;
@@ -379,8 +382,14 @@ bool EditorHost::draw(const FrameCauses& causes, std::uint64_t version, bool for
       // The font atlas lives on the GPU from the first frame on; its CPU copy
       // (megabytes for the editor's fonts) is not needed again.
       if (io.Fonts->TexPixelsAlpha8 != nullptr || io.Fonts->TexPixelsRGBA32 != nullptr) io.Fonts->ClearTexData();
+      // A size the window system has not reported yet is not the drawable's.
+      const bool reported = window_->reported_size() == size;
       if (present_tap_) present_tap_(size);
       window_->swap_buffers();
+      // Drawn after a swap at this size, the frame filled buffers of this
+      // size; the first frame at a new size may not have.
+      confirmed_size_ = reported && size == swapped_size_ ? size : EditorSize{};
+      swapped_size_ = reported ? size : EditorSize{};
     }
   }
   window_->end_gl();

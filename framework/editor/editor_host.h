@@ -16,7 +16,9 @@
 // entry, a few settle frames after those, or a change of the plug-in's
 // content_version. A built frame is rendered and swapped only when it draws
 // something other than the last presented frame (frame_record.h), except
-// after input, a resize or a newly shown window, which always present: a
+// after input, a resize or a newly shown window, which always present, and
+// so does every frame until one has been drawn after a swap at the window's
+// size (the GL driver may take a new size only from a swap on): a
 // snapshot that changes nothing on screen costs the frame's build, not its
 // rendering. A repaint request has no effect: whatever changes the pixels is
 // one of those causes.
@@ -174,6 +176,11 @@ class EditorHost {
   // What the last drawn frame saw.
   bool shown_since_frame_ = true;
   EditorSize drawn_size_;
+  // The window's size at the last swap (none if the window system had not
+  // reported it yet), and the size the presented picture is known to be
+  // drawn at (none while it is not known: frame_rule.h).
+  EditorSize swapped_size_;
+  EditorSize confirmed_size_;
   std::uint64_t drawn_version_ = 0;
   std::uint32_t frames_since_interaction_ = settle_frames;
   // Resize grip drag: the size when the drag began.

@@ -40,7 +40,12 @@ class NativeWindow {
   virtual void swap_buffers() = 0;
   virtual void set_size(EditorSize size) = 0;
   virtual void set_visible(bool visible) = 0;
+  // The size frames are laid out at: the last one asked for or reported.
   virtual EditorSize size() const = 0;
+  // The size the window system last reported the window to have, which
+  // lags a set_size until the window system has carried it out (X11: the
+  // last ConfigureNotify; Windows: WM_SIZE, sent within the resize).
+  virtual EditorSize reported_size() const = 0;
   // The connection's file descriptor to watch for input (-1: none).
   virtual int event_fd() const = 0;
   // Drains waiting window-system events into io without drawing.

@@ -199,6 +199,7 @@ class Win32Window final : public NativeWindow {
 
   void set_visible(bool visible) override { ShowWindow(hwnd_, visible ? SW_SHOW : SW_HIDE); }
   EditorSize size() const override { return size_; }
+  EditorSize reported_size() const override { return size_; }
   int event_fd() const override { return -1; }
   void process_events(ImGuiIO&) override {}  // the host's message loop delivers them
   bool take_input() override {

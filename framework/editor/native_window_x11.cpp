@@ -204,7 +204,8 @@ class X11Window final : public NativeWindow {
     // resize (the default bit gravity forgets the contents) until the next
     // frame is drawn: it must be the editor's own fill, never black.
     set.background_pixel = pixel_of(*visual, background);
-    size_ = size;
+    size_ = {std::max(size.width, 1u), std::max(size.height, 1u)};
+    reported_size_ = size_;
     window_ = XCreateWindow(display_, parent_window, 0, 0, std::max(size.width, 1u), std::max(size.height, 1u), 0,
                             visual->depth, InputOutput, visual->visual,
                             CWColormap | CWEventMask | CWBorderPixel | CWBackPixel, &set);
@@ -305,6 +306,7 @@ class X11Window final : public NativeWindow {
   }
 
   EditorSize size() const override { return size_; }
+  EditorSize reported_size() const override { return reported_size_; }
   int event_fd() const override { return ConnectionNumber(display_); }
   bool start_own_timer(std::uint32_t) override { return false; }  // see the editor host: pump()
   bool init_platform_backend() override {
@@ -392,6 +394,7 @@ class X11Window final : public NativeWindow {
         if (event.xconfigure.window == window_) {
           size_ = {static_cast<std::uint32_t>(std::max(event.xconfigure.width, 1)),
                    static_cast<std::uint32_t>(std::max(event.xconfigure.height, 1))};
+          reported_size_ = size_;
         }
         break;
       default:
@@ -413,6 +416,7 @@ class X11Window final : public NativeWindow {
   Colormap colormap_ = 0;
   GLXContext context_ = nullptr;
   EditorSize size_;
+  EditorSize reported_size_;
   std::chrono::steady_clock::time_point last_frame_;
   PointerQueue pointer_;
   bool input_arrived_ = false;

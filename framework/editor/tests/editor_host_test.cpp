@@ -158,6 +158,7 @@ TEST(EditorFrameRule, DrawsOnlyWhatCouldDiffer) {
       Case{"a new window", {.shown = true}, true},
       Case{"input", {.input = true}, true},
       Case{"a resize", {.resized = true}, true},
+      Case{"a picture on screen drawn perhaps at another size", {.stale_size = true}, true},
       Case{"an active text entry", {.text_entry = true}, true},
       Case{"new content", {.content = true}, true},
       Case{"the frame after interaction", {.frames_since_interaction = 0}, true},
@@ -172,6 +173,8 @@ TEST(EditorFrameRule, DrawsOnlyWhatCouldDiffer) {
   // stream of snapshots costs one frame each.
   EXPECT_FALSE(is_interaction({.content = true}));
   EXPECT_TRUE(is_interaction({.input = true}));
+  // Presenting at the right size lays nothing out anew.
+  EXPECT_FALSE(is_interaction({.stale_size = true}));
 }
 
 // A frame's draw data built by hand: one list of two commands over four
@@ -240,11 +243,15 @@ TEST(EditorPresentRule, PresentsExactlyTheFramesThatDrawSomethingElse) {
     const FrameRecord built = record_of(c.change);
     EXPECT_EQ(built == presented, !c.differs);
     // New content and settling present only a changed picture; input (an
-    // exposure among it), a resize and a newly shown window always present.
+    // exposure among it), a resize, a newly shown window and a picture on
+    // screen that may be drawn at a size other than the window's always
+    // present.
     EXPECT_EQ(present_due({.content = true}, presented, built), c.differs);
     EXPECT_EQ(present_due({.frames_since_interaction = 0}, presented, built), c.differs);
-    for (const FrameCauses causes : {FrameCauses{.shown = true}, FrameCauses{.input = true},
-                                     FrameCauses{.resized = true}, FrameCauses{.text_entry = true}}) {
+    for (const FrameCauses causes :
+         {FrameCauses{.shown = true}, FrameCauses{.input = true}, FrameCauses{.resized = true},
+          FrameCauses{.stale_size = true}, FrameCauses{.text_entry = true},
+          FrameCauses{.stale_size = true, .frames_since_interaction = 0}}) {
       EXPECT_TRUE(present_due(causes, presented, built));
     }
   }

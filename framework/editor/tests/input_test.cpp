@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "framework/editor/editor_host.h"
 #include "framework/editor/imgui_assert.h"
@@ -128,6 +133,97 @@ TEST_F(EditorWindow, AResizeShowsTheEditorsFillNeverBlack) {
   for (const auto& [x, y] : {std::pair{500, 300}, std::pair{1050, 740}}) {
     SCOPED_TRACE(x);
     EXPECT_EQ(parent.child_pixel(x, y), 0x0E0F11);
+  }
+  e.destroy();
+}
+
+// Ticks the editor, delivering the window system's messages before each
+// tick, until a run of ticks has built no frame: nothing is left that would
+// change the picture without input. A minute without that ends the wait.
+void settle(TestParent& parent, EditorHost& editor) {
+  constexpr int quiet_ticks = 2 * static_cast<int>(settle_frames) + 2;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int quiet = 0; quiet < quiet_ticks && std::chrono::steady_clock::now() < deadline;) {
+    const std::uint64_t built = editor.frames_built();
+    parent.pump_messages();
+    editor.tick();
+    quiet = editor.frames_built() == built ? quiet + 1 : 0;
+  }
+}
+
+std::size_t pixels_differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size(); i += 4) n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  return n;
+}
+
+// Reads the screen until done holds on what it shows: the editor's last
+// frame reaches the screen through its own connection to the X server,
+// which a loaded machine may serve after this read. False after a minute.
+template <class Done>
+bool capture_until(TestParent& parent, std::vector<std::uint8_t>& rgba, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    if (parent.capture(rgba) && done(rgba)) return true;
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+TEST_F(EditorWindow, AfterHostResizesTheScreenSettlesOnTheFramesPicture) {
+  // The window's fill differs from everything the frame draws, so a picture
+  // drawn at a size other than the window's shows as rows or columns of it.
+  TestHost host;
+  EditorHost e(host.host(),
+               EditorHooks{.update = [](ImGuiContext&) { ImGui::TextUnformatted("frame"); },
+                           .load_size = [] { return EditorSize{1040, 730}; },
+                           .background = IM_COL32(200, 40, 40, 255),
+                           .content_version = [] { return std::uint64_t{0}; }},
+               min_size);
+  const auto fill_pixels = [](const std::vector<std::uint8_t>& rgba) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] == 200 && rgba[i + 1] == 40 && rgba[i + 2] == 40;
+    return n;
+  };
+  TestParent parent(1040, 730);
+  ASSERT_TRUE(testing::open_editor(e, parent));
+  std::vector<EditorSize> presents;
+  e.set_present_tap([&](EditorSize size) { presents.push_back(size); });
+  settle(parent, e);
+  std::vector<std::uint8_t> settled;
+  std::vector<std::uint8_t> moved;
+  const bool readable = parent.capture(settled);
+  struct Resize {
+    EditorSize size;
+    bool parent_first;  // the host resizes its window before calling set_size
+  };
+  constexpr std::array resizes{
+      Resize{{960, 690}, true},  Resize{{1100, 760}, false}, Resize{{1000, 700}, false},
+      Resize{{1040, 730}, true}, Resize{{1200, 800}, false}, Resize{{980, 720}, true},
+      Resize{{1040, 730}, false},
+  };
+  for (const Resize& r : resizes) {
+    SCOPED_TRACE(::testing::Message() << r.size.width << "x" << r.size.height
+                                      << (r.parent_first ? ", parent first" : ", child first"));
+    presents.clear();
+    if (r.parent_first) parent.resize(r.size.width, r.size.height);
+    ASSERT_TRUE(e.set_size(r.size.width, r.size.height));
+    if (!r.parent_first) parent.resize(r.size.width, r.size.height);
+    settle(parent, e);
+    // Where the screen cannot be read, what the window system is given: a
+    // GL driver may take the new size only from the swap after the first
+    // frame at it, so the picture is right from the second such frame on.
+    EXPECT_GE(std::count(presents.begin(), presents.end(), r.size), 2);
+    EXPECT_TRUE(!presents.empty() && presents.back() == r.size);
+    if (!readable) continue;
+    // The child covers the parent, and the frame the child.
+    ASSERT_TRUE(capture_until(parent, settled, [&](const auto& rgba) { return fill_pixels(rgba) == 0; }))
+        << fill_pixels(settled) << " pixels show the window's fill";
+    // A pointer move over nothing that reacts: a new frame, the same picture.
+    ASSERT_TRUE(parent.send_motion_event(500, 300));
+    settle(parent, e);
+    EXPECT_TRUE(capture_until(parent, moved, [&](const auto& rgba) { return pixels_differing(settled, rgba) == 0; }))
+        << pixels_differing(settled, moved) << " pixels differ";
   }
   e.destroy();
 }

@@ -89,6 +89,13 @@ void TestParent::pump_messages() {
   }
 }
 
+void TestParent::resize(std::uint32_t width, std::uint32_t height) {
+  width_ = width;
+  height_ = height;
+  SetWindowPos(static_cast<HWND>(handle_), nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
 bool TestParent::send_button(bool down, int x, int y, std::uint32_t) {
   HWND child = GetWindow(static_cast<HWND>(handle_), GW_CHILD);
   if (child == nullptr) return false;
@@ -186,6 +193,15 @@ int TestParent::child_count() const {
 
 void TestParent::pump_messages() {
   if (display_ != nullptr) XSync(static_cast<Display*>(display_), False);
+}
+
+void TestParent::resize(std::uint32_t width, std::uint32_t height) {
+  width_ = width;
+  height_ = height;
+  if (display_ == nullptr) return;
+  auto* display = static_cast<Display*>(display_);
+  XResizeWindow(display, window_, width, height);
+  XSync(display, False);
 }
 
 namespace {

@@ -30,6 +30,9 @@ class TestParent {
   int child_count() const;
   // Delivers waiting window-system messages (Windows: timers, paints).
   void pump_messages();
+  // Resizes the parent window, as a host resizes the window it embeds the
+  // editor in (capture then reads the new size).
+  void resize(std::uint32_t width, std::uint32_t height);
   // Sends pointer input to the first child window, in its coordinates, as
   // the window system delivers it (false without a child). A button event
   // is stamped time_ms on X11; on Windows it carries the time of the last

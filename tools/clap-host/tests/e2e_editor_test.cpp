@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,6 +312,42 @@ TEST_F(VorlixEditor, EachPanelTabShowsItsPlotsInTheirWells) {
     };
     ASSERT_FALSE(capture(c.png, checks).empty());
   }
+  close();
+}
+
+TEST_F(VorlixEditor, AStateLoadWithAnotherSizeSettlesOnTheRightPicture) {
+  frames(4);
+  // The saved state with another editor size of the same number of digits,
+  // so the stream's length stays right.
+  const std::optional<std::vector<std::uint8_t>> saved = instance_->save_state();
+  ASSERT_TRUE(saved.has_value());
+  std::string document(saved->begin(), saved->end());
+  const std::string size = R"(\"size\":[1040,730])";
+  const std::size_t at = document.find(size);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, size.size(), R"(\"size\":[1000,700])");
+  ASSERT_TRUE(instance_->load_state(std::vector<std::uint8_t>(document.begin(), document.end())));
+  EXPECT_EQ(instance_->calls().gui_request_resize, 1);
+  frames(12);  // no input: whatever the load and the resize draw, and their settling
+  // The smaller child leaves the parent's black fill at its right.
+  const auto resized = [](const std::vector<std::uint8_t>& rgba) {
+    EXPECT_TRUE(near(pixel(rgba, 1020, 300), Rgb{0, 0, 0}, 0));
+    EXPECT_TRUE(near(pixel(rgba, 2, 699), panel, 1)) << "the editor's background reaches its bottom row";
+  };
+  const std::vector<std::uint8_t> settled = capture("vorlix_loaded_size.png", resized);
+  ASSERT_FALSE(settled.empty());
+  // A pointer move over the left margin, where nothing reacts: a new frame,
+  // the same picture.
+  ASSERT_TRUE(parent_.send_motion_event(2, 400));
+  frames(6);
+  const auto same = [&settled](const std::vector<std::uint8_t>& rgba) {
+    int differing = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      differing += rgba[i] != settled[i] || rgba[i + 1] != settled[i + 1] || rgba[i + 2] != settled[i + 2];
+    }
+    EXPECT_EQ(differing, 0);
+  };
+  ASSERT_FALSE(capture("vorlix_loaded_size_moved.png", same).empty());
   close();
 }
 #endif
