@@ -144,6 +144,47 @@ void BM_Chain(benchmark::State& state) {
 }
 BENCHMARK(BM_Chain)->ArgName("worst_case")->DenseRange(0, 1);
 
+// The worst case one sample at a time, its record handed over before every
+// sample, with one knob automated: range(0) 0 none, 1 Helvane tilt, 2 Grisk
+// drive, 3 Tessik edge, each moving a little every sample.
+void BM_ChainAutomated(benchmark::State& state) {
+  const FlushDenormals flush;
+  auto created = vorlix::Chain::create(rate, 2);
+  if (!created.ok()) {
+    state.SkipWithError("create failed");
+    return;
+  }
+  ChainRun run{std::move(created).value(), worst_case()};
+  if (!run.chain.set_settings(run.settings).ok()) {
+    state.SkipWithError("settings refused");
+    return;
+  }
+  for (std::size_t i = 0; i < signal_length; i += settings_block) run.block();
+  const vorlix::ChainSettings base = run.settings;
+  std::size_t sample = 0;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < settings_block; ++i, ++sample) {
+      // A ramp of 1000 steps, each within its knob's range.
+      const float step = 0.001f * static_cast<float>(sample % 1000);
+      switch (state.range(0)) {
+        case 1: run.settings.helvane.tilt = base.helvane.tilt + step; break;
+        case 2: run.settings.grisk.drive = base.grisk.drive + step; break;
+        case 3: run.settings.tessik.edge = base.tessik.edge + step; break;
+        default: break;
+      }
+      (void)run.chain.set_settings(run.settings);
+      const vorlix::Frame x = run.in[run.pos];
+      run.left[0] = x.left;
+      run.right[0] = x.right;
+      run.chain.process_block(run.left.data(), run.right.data(), run.left.data(), run.right.data(), 1);
+      run.pos = (run.pos + 1) % run.in.size();
+    }
+    benchmark::DoNotOptimize(run.left.data());
+  }
+  set_rate_counters(state, settings_block);
+}
+BENCHMARK(BM_ChainAutomated)->ArgName("knob")->DenseRange(0, 3);
+
 // The built plug-in driven in blocks of `frames`, with no events.
 struct PluginRun {
   std::unique_ptr<vorlix::host::Instance> instance;
