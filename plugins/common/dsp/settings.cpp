@@ -97,6 +97,12 @@ bool is_permutation(const std::array<Stage, 3>& order) noexcept {
   return true;
 }
 
+void share_with_modules(ChainSettings& s) noexcept {
+  s.helvane.threshold = s.grisk.threshold = s.tessik.threshold = s.gate;
+  s.helvane.pitch = s.grisk.pitch = s.tessik.pitch = s.pitch;
+  s.helvane.source = s.grisk.source = s.tessik.source = s.source;
+}
+
 Status ChainSettings::validate() const noexcept {
   if (Status s = validate_pitch(pitch); !s) return s;
   if (!in_range(gate, -60.0f, -20.0f)) return errors::invalid_settings;

@@ -115,6 +115,10 @@ struct ChainSettings {
   friend bool operator==(const ChainSettings&, const ChainSettings&) = default;
 };
 
+// Every module record takes the shared gate (as its threshold), pitch and
+// source: a module follows only the chain's own.
+void share_with_modules(ChainSettings& s) noexcept;
+
 // True when the order holds each of the three stages once.
 [[nodiscard]] bool is_permutation(const std::array<Stage, 3>& order) noexcept;
 

@@ -84,6 +84,11 @@ Result<GriskProcessor> GriskProcessor::create(float sample_rate, std::uint32_t c
 
 Status GriskProcessor::set_settings(const GriskSettings& next) noexcept {
   if (Status s = next.validate(); !s) return s;
+  apply_settings(next);
+  return Status::success();
+}
+
+void GriskProcessor::apply_settings(const GriskSettings& next) noexcept {
   Targets t;
   t.drive_gain = dsp::db_to_gain(next.drive);
   t.bias_amount = next.bias * bias_per_percent;
@@ -100,7 +105,6 @@ Status GriskProcessor::set_settings(const GriskSettings& next) noexcept {
   }
   settings = next;
   targets_ = t;
-  return Status::success();
 }
 
 void GriskProcessor::reset() noexcept {

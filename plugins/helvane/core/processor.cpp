@@ -49,7 +49,11 @@ Result<HelvaneProcessor> HelvaneProcessor::create(float sample_rate, std::uint32
 
 Status HelvaneProcessor::set_settings(const HelvaneSettings& next) noexcept {
   if (Status s = next.validate(); !s) return s;
+  apply_settings(next);
+  return {};
+}
 
+void HelvaneProcessor::apply_settings(const HelvaneSettings& next) noexcept {
   const float glide_ms = next.smooth / glide_time_divisor;
   glide_coef = glide_ms <= 0.0f ? 1.0f : dsp::smoothing_coef(glide_ms, sample_rate);
   settings = next;
@@ -73,7 +77,6 @@ Status HelvaneProcessor::set_settings(const HelvaneSettings& next) noexcept {
     else
       band_gains = targets_;
   }
-  return {};
 }
 
 void HelvaneProcessor::reset() noexcept {

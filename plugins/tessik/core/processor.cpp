@@ -79,6 +79,11 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
 
 Status TessikProcessor::set_settings(const TessikSettings& s) noexcept {
   if (Status status = s.validate(); !status) return status;
+  apply_settings(s);
+  return Status::success();
+}
+
+void TessikProcessor::apply_settings(const TessikSettings& s) noexcept {
   settings = s;
   output_gain_ = gain_of_db(settings.output);
   grit_gain_ = gain_of_db(settings.grit);
@@ -89,7 +94,6 @@ Status TessikProcessor::set_settings(const TessikSettings& s) noexcept {
     off_now = settings.off ? 1.0f : 0.0f;
   }
   first_settings = false;
-  return Status::success();
 }
 
 void TessikProcessor::reset() noexcept {
