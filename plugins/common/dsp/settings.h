@@ -114,7 +114,10 @@ struct ChainSettings {
   std::array<Stage, 3> order = default_order;
 
   static ChainSettings defaults() noexcept { return {}; }
+  // The chain's own fields (pitch, gate, order), then the three module records.
   [[nodiscard]] Status validate() const noexcept;
+  // The chain's own fields alone.
+  [[nodiscard]] Status validate_own() const noexcept;
   friend bool operator==(const ChainSettings&, const ChainSettings&) = default;
 };
 

@@ -83,10 +83,13 @@ Status TessikProcessor::set_settings(const TessikSettings& s) noexcept {
 }
 
 void TessikProcessor::apply_settings(const TessikSettings& s) noexcept {
+  // The per-cycle values follow the steps, their levels and the level jitter
+  // alone (a zero of either sign gives the same gain).
+  if (s.steps != settings.steps || s.levels != settings.levels || s.level_jitter != settings.level_jitter)
+    cycle_values_.valid = false;
   settings = s;
   output_gain_ = gain_of_db(settings.output);
   grit_gain_ = gain_of_db(settings.grit);
-  cycle_values_.valid = false;
   if (first_settings) {
     mix_now = settings.mix / 100.0f;
     gain_now = gain_of_db(settings.output);

@@ -151,9 +151,20 @@ Status Chain::set_settings(const ChainSettings& record) noexcept {
   // The shell hands a record over whenever a parameter or a persisted array
   // was stored, which often leaves the record as it was.
   if (!first_settings && same_bits(record, accepted_)) return {};
-  // Checked once, as a whole: the modules take their parts unchecked. Their
-  // shared copies pass too, being the gate, pitch and source checked here.
-  if (Status s = record.validate(); !s) return s;
+  // Checked once, in the order validate checks a record, the modules then
+  // taking their parts unchecked (their shared copies are the gate, pitch and
+  // source checked here). A module part the same as in the last accepted
+  // record passed then, the defaults before any.
+  if (Status s = record.validate_own(); !s) return s;
+  if (!same_bits(record.helvane, accepted_.helvane)) {
+    if (Status s = record.helvane.validate(); !s) return s;
+  }
+  if (!same_bits(record.grisk, accepted_.grisk)) {
+    if (Status s = record.grisk.validate(); !s) return s;
+  }
+  if (!same_bits(record.tessik, accepted_.tessik)) {
+    if (Status s = record.tessik.validate(); !s) return s;
+  }
 
   ChainSettings next = record;
   share_with_modules(next);

@@ -106,7 +106,7 @@ class Chain final {
   void process_stretch(const float* in_left, const float* in_right, float* out_left, float* out_right,
                        std::size_t frames) noexcept;
 
-  ChainSettings accepted_{};  // the last accepted record as it was handed in
+  ChainSettings accepted_{};  // the last accepted record as it was handed in; the defaults before any
   // Block path: the tracker's records of a stretch, then each slot's records
   // (4 x chain_block_frames), the delayed audio and the dry path.
   std::vector<TrackRecord> block_records_;
