@@ -49,7 +49,8 @@ class Chain final {
 
   // Validates the whole record first; a refused record changes nothing. A
   // record bit for bit the same as the last one accepted is not applied again
-  // (applying it would change nothing), except as the first after a reset.
+  // (applying it would change nothing), except as the first after a reset;
+  // of a changed one, each module takes its part only when that changed.
   [[nodiscard]] Status set_settings(const ChainSettings& settings) noexcept;
   void reset() noexcept;
   void note_on(std::uint8_t note) noexcept { tracker.queue_note_on(note); }
