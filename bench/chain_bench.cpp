@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -117,25 +118,33 @@ struct ChainRun {
 // count (valgrind --tool=callgrind --toggle-collect='*measured_*') reads them alone.
 [[gnu::noinline]] void measured_chain_block(ChainRun& run) noexcept { run.block(); }
 
-// range(0): 0 the default settings, 1 the worst case.
-void BM_Chain(benchmark::State& state) {
-  const FlushDenormals flush;
+// A chain with the settings, run past the lookahead and the note's start so
+// every module is at work; none (the state told why) when that fails.
+std::optional<ChainRun> started_run(benchmark::State& state, const vorlix::ChainSettings& settings) {
   auto created = vorlix::Chain::create(rate, 2);
   if (!created.ok()) {
     state.SkipWithError("create failed");
-    return;
+    return std::nullopt;
   }
-  ChainRun run{std::move(created).value(), state.range(0) != 0 ? worst_case() : vorlix::ChainSettings{}};
-  if (!run.chain.set_settings(run.settings).ok()) {
+  std::optional<ChainRun> run(std::in_place, std::move(created).value(), settings);
+  if (!run->chain.set_settings(run->settings).ok()) {
     state.SkipWithError("settings refused");
-    return;
+    return std::nullopt;
   }
-  // Past the lookahead and the note's start, so every module is at work.
-  for (std::size_t i = 0; i < signal_length; i += settings_block) run.block();
-  if (!run.chain.tracker.has_note) {
+  for (std::size_t i = 0; i < signal_length; i += settings_block) run->block();
+  if (!run->chain.tracker.has_note) {
     state.SkipWithError("the saw did not start a note");
-    return;
+    return std::nullopt;
   }
+  return run;
+}
+
+// range(0): 0 the default settings, 1 the worst case.
+void BM_Chain(benchmark::State& state) {
+  const FlushDenormals flush;
+  std::optional<ChainRun> started = started_run(state, state.range(0) != 0 ? worst_case() : vorlix::ChainSettings{});
+  if (!started) return;
+  ChainRun& run = *started;
   for (auto _ : state) {
     measured_chain_block(run);
     benchmark::DoNotOptimize(run.left.data());
@@ -143,6 +152,45 @@ void BM_Chain(benchmark::State& state) {
   set_rate_counters(state, settings_block);
 }
 BENCHMARK(BM_Chain)->ArgName("worst_case")->DenseRange(0, 1);
+
+// 512 samples one at a time, the record handed over before each with the
+// knob (0 none, 1 Helvane tilt, 2 Grisk drive, 3 Tessik edge) moved from its
+// value in base along a ramp of 1000 steps within its range.
+[[gnu::noinline]] void measured_automated_samples(ChainRun& run, const vorlix::ChainSettings& base, std::int64_t knob,
+                                                  std::size_t& sample) noexcept {
+  for (std::size_t i = 0; i < settings_block; ++i, ++sample) {
+    const float step = 0.001f * static_cast<float>(sample % 1000);
+    switch (knob) {
+      case 1: run.settings.helvane.tilt = base.helvane.tilt + step; break;
+      case 2: run.settings.grisk.drive = base.grisk.drive + step; break;
+      case 3: run.settings.tessik.edge = base.tessik.edge + step; break;
+      default: break;
+    }
+    (void)run.chain.set_settings(run.settings);
+    const vorlix::Frame x = run.in[run.pos];
+    run.left[0] = x.left;
+    run.right[0] = x.right;
+    run.chain.process_block(run.left.data(), run.right.data(), run.left.data(), run.right.data(), 1);
+    run.pos = (run.pos + 1) % run.in.size();
+  }
+}
+
+// The worst case one sample at a time, its record handed over before every
+// sample, with one knob automated: range(0) as the knob above.
+void BM_ChainAutomated(benchmark::State& state) {
+  const FlushDenormals flush;
+  std::optional<ChainRun> started = started_run(state, worst_case());
+  if (!started) return;
+  ChainRun& run = *started;
+  const vorlix::ChainSettings base = run.settings;
+  std::size_t sample = 0;
+  for (auto _ : state) {
+    measured_automated_samples(run, base, state.range(0), sample);
+    benchmark::DoNotOptimize(run.left.data());
+  }
+  set_rate_counters(state, settings_block);
+}
+BENCHMARK(BM_ChainAutomated)->ArgName("knob")->DenseRange(0, 3);
 
 // The built plug-in driven in blocks of `frames`, with no events.
 struct PluginRun {

@@ -2,13 +2,7 @@
 // motion and buttons reach ImGui through the frames, each at its message's
 // own position (PointerQueue); keys, characters, the wheel, focus and the
 // cursor's shape go through ImGui's Win32 backend.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "framework/win32.h"
 #include <GL/gl.h>
 #include <imgui.h>
 #include <imgui_impl_win32.h>

@@ -17,15 +17,6 @@
 namespace vorlix {
 namespace {
 
-// The persisted arrays as a record carries them, after sanitising.
-PersistedArrays arrays_of(const ChainSettings& s) noexcept {
-  PersistedArrays a;
-  a.pattern.gains = s.tessik.levels;
-  a.pattern.grit = s.tessik.grit_flags;
-  a.gains = s.helvane.gains;
-  return a;
-}
-
 #if defined(VORLIX_WITH_EDITOR)
 framework::EditorHost* editor_of(const clap_plugin* plugin) noexcept {
   auto* strip = dynamic_cast<StripPlugin*>(framework::plugin_from(plugin));

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "framework/win32.h"
 #endif
 
 #include "framework/editor/frame_record.h"

@@ -7,10 +7,7 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "framework/win32.h"
 #else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -6,9 +6,11 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/dsp/errors.h"
+#include "common/dsp/numeric.h"
 #include "common/dsp/result.h"
 #include "common/dsp/types.h"
 
@@ -42,6 +44,21 @@ concept ModuleProcessor = requires(P p, const P cp, float x, const TrackerEvent&
   { p.reset() } noexcept;
   p.snapshot();
 };
+
+// The note, a fractional MIDI note, that a module's tracked fundamental moves
+// to on an event: a start's, on the nearest semitone when snapped; a pitch
+// move's unless snapped, so a snapped fundamental stays on its semitone until
+// the next start; none on a release.
+[[nodiscard]] inline std::optional<float> tracked_note(const TrackerEvent& event, bool snap) noexcept {
+  switch (event.kind) {
+    case TrackerEventKind::NoteStart: return snap ? dsp::nearest(event.note) : event.note;
+    case TrackerEventKind::PitchMove:
+      if (!snap) return event.note;
+      break;
+    case TrackerEventKind::Release: break;
+  }
+  return std::nullopt;
+}
 
 // What the tracker says about one input sample; the chain hands each module
 // the record as old as the audio that reaches it.

@@ -97,10 +97,21 @@ bool is_permutation(const std::array<Stage, 3>& order) noexcept {
   return true;
 }
 
-Status ChainSettings::validate() const noexcept {
+void share_with_modules(ChainSettings& s) noexcept {
+  s.helvane.threshold = s.grisk.threshold = s.tessik.threshold = s.gate;
+  s.helvane.pitch = s.grisk.pitch = s.tessik.pitch = s.pitch;
+  s.helvane.source = s.grisk.source = s.tessik.source = s.source;
+}
+
+Status ChainSettings::validate_own() const noexcept {
   if (Status s = validate_pitch(pitch); !s) return s;
   if (!in_range(gate, -60.0f, -20.0f)) return errors::invalid_settings;
   if (!is_permutation(order)) return errors::invalid_settings;
+  return {};
+}
+
+Status ChainSettings::validate() const noexcept {
+  if (Status s = validate_own(); !s) return s;
   if (Status s = helvane.validate(); !s) return s;
   if (Status s = grisk.validate(); !s) return s;
   return tessik.validate();

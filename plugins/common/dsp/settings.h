@@ -66,6 +66,9 @@ inline constexpr std::array<float, tessik_step_count> tessik_default_levels{
     0.0f, -14.0f, -5.0f, -14.0f, 0.0f, 0.0f, 0.0f, 0.0f,
     0.0f, 0.0f,   0.0f,  0.0f,   0.0f, 0.0f, 0.0f, 0.0f};
 
+// A Tessik grit level at or below this is off: no burst is made.
+inline constexpr float tessik_grit_off_db = -60.0f;
+
 struct TessikSettings {
   std::array<bool, tessik_step_count> grit_flags = make_all_true();
   std::array<float, tessik_step_count> levels = tessik_default_levels;  // dB, -24..0
@@ -73,7 +76,7 @@ struct TessikSettings {
   float edge = 15.0f;             // percent of the cycle
   float level_jitter = 1.0f;      // dB, 0..6
   float time_jitter = 3.0f;       // percent of the cycle length, 0..10
-  float grit = -9.0f;             // dB relative to the input level; -60 = off
+  float grit = -9.0f;             // dB relative to the input level, -60..0; -60 = off
   float tone = 12.0f;             // multiple of f0, 4..64
   float position = 10.0f;         // percent of the cycle
   float length = 12.0f;           // percent of the cycle, 2..50
@@ -111,9 +114,16 @@ struct ChainSettings {
   std::array<Stage, 3> order = default_order;
 
   static ChainSettings defaults() noexcept { return {}; }
+  // The chain's own fields (pitch, gate, order), then the three module records.
   [[nodiscard]] Status validate() const noexcept;
+  // The chain's own fields alone.
+  [[nodiscard]] Status validate_own() const noexcept;
   friend bool operator==(const ChainSettings&, const ChainSettings&) = default;
 };
+
+// Every module record takes the shared gate (as its threshold), pitch and
+// source: a module follows only the chain's own.
+void share_with_modules(ChainSettings& s) noexcept;
 
 // True when the order holds each of the three stages once.
 [[nodiscard]] bool is_permutation(const std::array<Stage, 3>& order) noexcept;

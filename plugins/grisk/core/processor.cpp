@@ -16,7 +16,7 @@ inline constexpr float normalize_ms = 5.0f;
 inline constexpr float user_smoothing_ms = 10.0f;  // drive, bias, mix, output, off
 inline constexpr float auto_gain_ms = 50.0f;
 inline constexpr float glide_ms = 5.0f;
-inline constexpr float detector_ms_time = 10.0f;
+inline constexpr float detector_mean_square_time_constant_ms = 10.0f;
 inline constexpr float hold_ms = 1500.0f;
 inline constexpr float level_ms = 300.0f;
 inline constexpr float default_drive_db = 12.0f;
@@ -66,7 +66,7 @@ GriskProcessor::GriskProcessor(float rate, std::uint64_t channel_count)
   off_amount = {0.0f, user_coef};
   auto_gain_db = {0.0f, dsp::smoothing_coef(auto_gain_ms, rate)};
   glide_coef = dsp::smoothing_coef(glide_ms, rate);
-  detector_coef = dsp::smoothing_coef(detector_ms_time, rate);
+  detector_coef = dsp::smoothing_coef(detector_mean_square_time_constant_ms, rate);
   hold_decay = std::exp(-1.0f / (hold_ms * rate * 0.001f));
   level_coef = dsp::smoothing_coef(level_ms, rate);
   dc_coef = 1.0f - dc_corner_rad / rate;
@@ -84,6 +84,11 @@ Result<GriskProcessor> GriskProcessor::create(float sample_rate, std::uint32_t c
 
 Status GriskProcessor::set_settings(const GriskSettings& next) noexcept {
   if (Status s = next.validate(); !s) return s;
+  apply_settings(next);
+  return Status::success();
+}
+
+void GriskProcessor::apply_settings(const GriskSettings& next) noexcept {
   Targets t;
   t.drive_gain = dsp::db_to_gain(next.drive);
   t.bias_amount = next.bias * bias_per_percent;
@@ -100,7 +105,6 @@ Status GriskProcessor::set_settings(const GriskSettings& next) noexcept {
   }
   settings = next;
   targets_ = t;
-  return Status::success();
 }
 
 void GriskProcessor::reset() noexcept {

@@ -103,6 +103,9 @@ struct GriskProcessor final {
 
   // Validates the whole record first; a refused record changes nothing.
   [[nodiscard]] Status set_settings(const GriskSettings& next) noexcept;
+  // set_settings for a record that passed its validation (the chain checks
+  // the whole record once).
+  void apply_settings(const GriskSettings& next) noexcept;
   // Clears the processing state; keeps the settings, the fundamental, the
   // filter coefficients and every smoothed value.
   void reset() noexcept;

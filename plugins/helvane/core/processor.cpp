@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "common/dsp/numeric.h"
@@ -49,7 +50,11 @@ Result<HelvaneProcessor> HelvaneProcessor::create(float sample_rate, std::uint32
 
 Status HelvaneProcessor::set_settings(const HelvaneSettings& next) noexcept {
   if (Status s = next.validate(); !s) return s;
+  apply_settings(next);
+  return {};
+}
 
+void HelvaneProcessor::apply_settings(const HelvaneSettings& next) noexcept {
   const float glide_ms = next.smooth / glide_time_divisor;
   glide_coef = glide_ms <= 0.0f ? 1.0f : dsp::smoothing_coef(glide_ms, sample_rate);
   settings = next;
@@ -73,7 +78,6 @@ Status HelvaneProcessor::set_settings(const HelvaneSettings& next) noexcept {
     else
       band_gains = targets_;
   }
-  return {};
 }
 
 void HelvaneProcessor::reset() noexcept {
@@ -106,20 +110,9 @@ HelvaneView HelvaneProcessor::snapshot() const noexcept {
 }
 
 void HelvaneProcessor::on_event(const TrackerEvent& event) noexcept {
-  switch (event.kind) {
-    case TrackerEventKind::NoteStart: {
-      const float note = settings.snap ? dsp::nearest(event.note) : event.note;
-      target_f0 = note_to_hz(note);
-      if (!(event.legato && settings.smooth > 0.0f)) retrigger = true;
-      break;
-    }
-    case TrackerEventKind::PitchMove:
-      if (!settings.snap) target_f0 = note_to_hz(event.note);
-      break;
-    case TrackerEventKind::Release:
-      // The bands stay on the last note until the next one starts.
-      break;
-  }
+  // On a release the bands stay on the last note until the next one starts.
+  if (const std::optional<float> note = tracked_note(event, settings.snap)) target_f0 = note_to_hz(*note);
+  if (event.kind == TrackerEventKind::NoteStart && !(event.legato && settings.smooth > 0.0f)) retrigger = true;
 }
 
 template <class BeforeChange>

@@ -63,6 +63,9 @@ class HelvaneProcessor final {
   // first record accepted after create or reset jumps mix, output, off and the
   // band gains instead of fading to them.
   Status set_settings(const HelvaneSettings& settings) noexcept;
+  // set_settings for a record that passed its validation (the chain checks
+  // the whole record once).
+  void apply_settings(const HelvaneSettings& settings) noexcept;
   // Clears the note, the section states and the meters; keeps the settings,
   // the band gains and coefficients and the smoothed mix, output and off.
   void reset() noexcept;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "common/dsp/numeric.h"
 
@@ -16,10 +17,8 @@ namespace {
 inline constexpr float delay_scale = 0.125f;
 inline constexpr float delay_divisor = 30.0f;
 inline constexpr float sure_ms = 20.0f;
-inline constexpr float in_ms_time_ms = 30.0f;
+inline constexpr float in_mean_square_time_constant_ms = 30.0f;
 inline constexpr float smooth_ms = 10.0f;
-inline constexpr float grit_off_db = -60.0f;
-inline constexpr float grit_q = 0.70710677f;           // 1/sqrt(2): Butterworth
 inline constexpr float max_grit_cutoff_ratio = 0.45f;  // of the sample rate
 inline constexpr std::uint64_t grit_design_interval = 16;
 inline constexpr float sqrt3 = 1.7320508f;  // sum of four uniforms - 2, times this: unit spread
@@ -72,24 +71,31 @@ Result<TessikProcessor> TessikProcessor::create(float sample_rate, std::uint32_t
   p.channels = channels;
   p.sample_rate = sample_rate;
   p.sure_coef = dsp::smoothing_coef(sure_ms, sample_rate);
-  p.in_ms_coef = dsp::smoothing_coef(in_ms_time_ms, sample_rate);
+  p.in_ms_coef = dsp::smoothing_coef(in_mean_square_time_constant_ms, sample_rate);
   p.smooth_coef = dsp::smoothing_coef(smooth_ms, sample_rate);
   return p;
 }
 
 Status TessikProcessor::set_settings(const TessikSettings& s) noexcept {
   if (Status status = s.validate(); !status) return status;
+  apply_settings(s);
+  return Status::success();
+}
+
+void TessikProcessor::apply_settings(const TessikSettings& s) noexcept {
+  // The per-cycle values follow the steps, their levels and the level jitter
+  // alone (a zero of either sign gives the same gain).
+  if (s.steps != settings.steps || s.levels != settings.levels || s.level_jitter != settings.level_jitter)
+    cycle_values_.valid = false;
   settings = s;
   output_gain_ = gain_of_db(settings.output);
   grit_gain_ = gain_of_db(settings.grit);
-  cycle_values_.valid = false;
   if (first_settings) {
     mix_now = settings.mix / 100.0f;
     gain_now = gain_of_db(settings.output);
     off_now = settings.off ? 1.0f : 0.0f;
   }
   first_settings = false;
-  return Status::success();
 }
 
 void TessikProcessor::reset() noexcept {
@@ -139,17 +145,8 @@ std::uint32_t TessikProcessor::latency() const noexcept {
 }
 
 void TessikProcessor::on_event(const TrackerEvent& event) noexcept {
-  switch (event.kind) {
-    case TrackerEventKind::NoteStart:
-      target_f0 = note_to_hz(settings.snap ? dsp::nearest(event.note) : event.note);
-      restart = true;
-      break;
-    case TrackerEventKind::PitchMove:
-      if (!settings.snap) target_f0 = note_to_hz(event.note);
-      break;
-    case TrackerEventKind::Release:
-      break;
-  }
+  if (const std::optional<float> note = tracked_note(event, settings.snap)) target_f0 = note_to_hz(*note);
+  if (event.kind == TrackerEventKind::NoteStart) restart = true;
 }
 
 const Frame& TessikProcessor::frame_ago(std::uint64_t k) const noexcept {
@@ -256,10 +253,10 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
   const Frame wet = offset == 0.0f ? dry : read_cubic(static_cast<float>(delay_len + 1) + offset);
 
   float burst = 0.0f;
-  if (c_f0 > 0.0f && settings.grit > grit_off_db && settings.grit_flags[s]) {
+  if (c_f0 > 0.0f && settings.grit > tessik_grit_off_db && settings.grit_flags[s]) {
     if (coef_countdown == 0) {
       const float cutoff = std::min(settings.tone * c_f0, max_grit_cutoff_ratio * sample_rate);
-      grit_coefs = dsp::svf_high_pass(sample_rate, cutoff, grit_q);
+      grit_coefs = dsp::svf_high_pass(sample_rate, cutoff, dsp::butterworth_q);
       coef_countdown = grit_design_interval;
     }
     coef_countdown -= 1;

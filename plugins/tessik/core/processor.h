@@ -67,6 +67,9 @@ class TessikProcessor final {
 
   // Validates first; a refused record changes nothing.
   [[nodiscard]] Status set_settings(const TessikSettings& s) noexcept;
+  // set_settings for a record that passed its validation (the chain checks
+  // the whole record once).
+  void apply_settings(const TessikSettings& s) noexcept;
   // Clears the note state and the rings; keeps the settings.
   void reset() noexcept;
   // Fills the view and restarts the level measurements.

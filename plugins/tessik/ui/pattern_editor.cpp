@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/dsp/numeric.h"
+#include "common/dsp/settings.h"
 #include "common/ui/kit.h"
 #include "common/ui/theme.h"
 
@@ -27,7 +28,6 @@ constexpr float bar_radius = 1.0f;
 constexpr float grit_row_from_bottom = 16.0f;
 constexpr float grit_half = 4.5f;
 constexpr float grit_radius = 1.0f;
-constexpr float grit_off_db = -60.0f;
 constexpr std::uint8_t beyond_alpha = 51;
 constexpr std::uint8_t bar_alpha = 217;
 // ImGui marks a pointer that left the window with -FLT_MAX; anything below
@@ -95,7 +95,7 @@ ImU32 bar_colour(const TessikSettings& settings, const TessikView& view, std::si
 
 GritSquare grit_square(const TessikSettings& settings, std::size_t step) {
   if (!settings.grit_flags[step]) return {false, ui::DIM};
-  const bool live = step < settings.steps && settings.grit > grit_off_db;
+  const bool live = step < settings.steps && settings.grit > tessik_grit_off_db;
   return {true, live ? ui::BLUE : ui::DIM};
 }
 

@@ -25,30 +25,22 @@ dsp::TrackerSettings tracker_settings(const ChainSettings& s) noexcept {
   return t;
 }
 
-// Every field of a record, in declaration order. The binding must name each
-// member, so a field added to a record does not compile until it is listed
-// here, and so cannot be left out of the comparison below.
-auto fields_of(const HelvaneSettings& s) noexcept {
-  const auto& [gains, tilt, odd_even, between, width, harmonics, smooth, threshold, mix, output, source, pitch,
-               snap, off] = s;
-  return std::tie(gains, tilt, odd_even, between, width, harmonics, smooth, threshold, mix, output, source, pitch,
-                  snap, off);
-}
-auto fields_of(const GriskSettings& s) noexcept {
-  const auto& [drive, bias, normalize, floor, push_at, push, bright, threshold, mix, output, curve, source, pitch,
-               auto_gain, off] = s;
-  return std::tie(drive, bias, normalize, floor, push_at, push, bright, threshold, mix, output, curve, source, pitch,
-                  auto_gain, off);
-}
-auto fields_of(const TessikSettings& s) noexcept {
-  const auto& [grit_flags, levels, steps, edge, level_jitter, time_jitter, grit, tone, position, length, threshold,
-               mix, output, pitch, seed, snap, off, source] = s;
-  return std::tie(grit_flags, levels, steps, edge, level_jitter, time_jitter, grit, tone, position, length,
-                  threshold, mix, output, pitch, seed, snap, off, source);
-}
-auto fields_of(const ChainSettings& s) noexcept {
-  const auto& [tessik, grisk, helvane, gate, pitch, bypass, source, order] = s;
-  return std::tie(tessik, grisk, helvane, gate, pitch, bypass, source, order);
+// Stands in for the initialiser of any member, to count a record's members.
+struct AnyMember {
+  template <class T>
+  operator T() const noexcept;  // declared only: used unevaluated
+};
+template <std::size_t>
+using any_member = AnyMember;
+
+// The members of an aggregate: the most initialisers it takes, one each.
+template <class T, std::size_t... I>
+constexpr std::size_t member_count(std::index_sequence<I...> /*counted*/) noexcept {
+  if constexpr (requires { T{any_member<I>{}..., AnyMember{}}; }) {
+    return member_count<T>(std::index_sequence<I..., sizeof...(I)>{});
+  } else {
+    return sizeof...(I);
+  }
 }
 
 template <class T>
@@ -56,10 +48,36 @@ inline constexpr bool is_std_array = false;
 template <class T, std::size_t N>
 inline constexpr bool is_std_array<std::array<T, N>> = true;
 
+// Every member of a record, in declaration order, with no list of names to
+// keep up: the binding takes exactly as many names as the record has members,
+// so a count gone wrong does not compile, and a field added to a record is
+// compared with the rest.
+template <class T>
+auto fields_of(const T& s) noexcept {
+  constexpr std::size_t n = member_count<T>(std::index_sequence<>{});
+  if constexpr (n == 3) {
+    const auto& [m0, m1, m2] = s;
+    return std::tie(m0, m1, m2);
+  } else if constexpr (n == 8) {
+    const auto& [m0, m1, m2, m3, m4, m5, m6, m7] = s;
+    return std::tie(m0, m1, m2, m3, m4, m5, m6, m7);
+  } else if constexpr (n == 14) {
+    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13] = s;
+    return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13);
+  } else if constexpr (n == 15) {
+    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14] = s;
+    return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14);
+  } else {
+    static_assert(n == 18, "a record of this many members needs its line here");
+    const auto& [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17] = s;
+    return std::tie(m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15, m16, m17);
+  }
+}
+
 // Equal bit for bit: floats by their bits (a zero of the other sign differs:
 // a bias of -0 shapes silence into zeros of the other sign; a NaN equals the
 // same NaN, though no accepted record holds one), arrays element by element,
-// records field by field, everything else by ==.
+// records member by member, everything else by ==.
 template <class T>
 bool same_bits(const T& a, const T& b) noexcept {
   if constexpr (std::is_same_v<T, float>) {
@@ -69,7 +87,7 @@ bool same_bits(const T& a, const T& b) noexcept {
       if (!same_bits(a[i], b[i])) return false;
     }
     return true;
-  } else if constexpr (requires { fields_of(a); }) {
+  } else if constexpr (std::is_class_v<T>) {
     return std::apply(
         [&b](const auto&... fa) {
           return std::apply([&fa...](const auto&... fb) { return (same_bits(fa, fb) && ...); }, fields_of(b));
@@ -79,8 +97,6 @@ bool same_bits(const T& a, const T& b) noexcept {
     return a == b;
   }
 }
-
-bool same_record_bits(const ChainSettings& a, const ChainSettings& b) noexcept { return same_bits(a, b); }
 
 }  // namespace
 
@@ -134,19 +150,29 @@ std::uint32_t Chain::latency() const noexcept {
 Status Chain::set_settings(const ChainSettings& record) noexcept {
   // The shell hands a record over whenever a parameter or a persisted array
   // was stored, which often leaves the record as it was.
-  if (!first_settings && same_record_bits(record, accepted_)) return {};
-  if (Status s = record.validate(); !s) return s;
+  if (!first_settings && same_bits(record, accepted_)) return {};
+  // Checked once, in the order validate checks a record, the modules then
+  // taking their parts unchecked (their shared copies are the gate, pitch and
+  // source checked here). A module part the same as in the last accepted
+  // record passed then, the defaults before any.
+  if (Status s = record.validate_own(); !s) return s;
+  if (!same_bits(record.helvane, accepted_.helvane)) {
+    if (Status s = record.helvane.validate(); !s) return s;
+  }
+  if (!same_bits(record.grisk, accepted_.grisk)) {
+    if (Status s = record.grisk.validate(); !s) return s;
+  }
+  if (!same_bits(record.tessik, accepted_.tessik)) {
+    if (Status s = record.tessik.validate(); !s) return s;
+  }
 
   ChainSettings next = record;
-  next.helvane.threshold = next.grisk.threshold = next.tessik.threshold = next.gate;
-  next.helvane.pitch = next.grisk.pitch = next.tessik.pitch = next.pitch;
-  next.helvane.source = next.grisk.source = next.tessik.source = next.source;
-
-  // The records passed validation as a whole, so none of these refuses; the
-  // checks stay so a future field cannot half-apply a record unnoticed.
-  if (Status s = helvane.set_settings(next.helvane); !s) return s;
-  if (Status s = grisk.set_settings(next.grisk); !s) return s;
-  if (Status s = tessik.set_settings(next.tessik); !s) return s;
+  share_with_modules(next);
+  // Only a module whose part changed takes it again; the first record after
+  // creation or a reset reaches all three, which jump to it.
+  if (first_settings || !same_bits(next.helvane, settings.helvane)) helvane.apply_settings(next.helvane);
+  if (first_settings || !same_bits(next.grisk, settings.grisk)) grisk.apply_settings(next.grisk);
+  if (first_settings || !same_bits(next.tessik, settings.tessik)) tessik.apply_settings(next.tessik);
 
   tracker.configure(tracker_settings(next));
   record_delay[0] = 0;

@@ -49,7 +49,8 @@ class Chain final {
 
   // Validates the whole record first; a refused record changes nothing. A
   // record bit for bit the same as the last one accepted is not applied again
-  // (applying it would change nothing), except as the first after a reset.
+  // (applying it would change nothing), except as the first after a reset;
+  // of a changed one, each module takes its part only when that changed.
   [[nodiscard]] Status set_settings(const ChainSettings& settings) noexcept;
   void reset() noexcept;
   void note_on(std::uint8_t note) noexcept { tracker.queue_note_on(note); }
@@ -106,7 +107,7 @@ class Chain final {
   void process_stretch(const float* in_left, const float* in_right, float* out_left, float* out_right,
                        std::size_t frames) noexcept;
 
-  ChainSettings accepted_{};  // the last accepted record as it was handed in
+  ChainSettings accepted_{};  // the last accepted record as it was handed in; the defaults before any
   // Block path: the tracker's records of a stretch, then each slot's records
   // (4 x chain_block_frames), the delayed audio and the dry path.
   std::vector<TrackRecord> block_records_;

@@ -3,6 +3,10 @@
 // them. The parameter list, the settings bridge and the write-back all read
 // this table, so a parameter cannot be read into one field and written back
 // from another.
+//
+// A new parameter takes: its record field (settings.h), its member in StripParams (strip_params.h and .cpp), its row
+// here, strip_param_count, and continuous_param_count if continuous, else a place in write_back.cpp's discrete_rows.
+// The build stops on a missing row or a count or order left behind; StripParamsList and ParamFields test the rest.
 #pragma once
 
 #include <algorithm>
@@ -271,6 +275,9 @@ inline constexpr std::array<ParamField, strip_param_count> param_fields = [] {
       r::tessik<&TP::snap, &TS::snap, r::on_switch>("snap"),
   };
 }();
+
+// Every row filled: a row left out of the list above is an empty one.
+static_assert(std::ranges::none_of(param_fields, [](const ParamField& f) { return f.id.empty(); }));
 
 // Every (group, inner id) once, so each full id names one row.
 static_assert([] {

@@ -46,6 +46,16 @@ std::array<float, tessik_step_count> sanitize_tessik_levels(
   return out;
 }
 
+PersistedArrays arrays_of(const ChainSettings& s) noexcept {
+  return {Pattern{s.tessik.levels, s.tessik.grit_flags}, s.helvane.gains};
+}
+
+void put_arrays(ChainSettings& s, const PersistedArrays& arrays) noexcept {
+  s.tessik.levels = arrays.pattern.gains;
+  s.tessik.grit_flags = arrays.pattern.grit;
+  s.helvane.gains = arrays.gains;
+}
+
 ChainSettings settings_from_params(const StripParams& params,
                                    const PersistedArrays& fallback) noexcept {
   bool gave_up = false;
@@ -59,15 +69,10 @@ ChainSettings settings_from_params(const StripParams& params, const PersistedArr
   const Pattern pattern = params.fields.tessik_pattern.try_read(fallback.pattern, gave_up);
 
   ChainSettings s;
-  s.tessik.grit_flags = pattern.grit;
-  s.tessik.levels = sanitize_tessik_levels(pattern.gains);
-  s.helvane.gains = sanitize_helvane_gains(gains);
+  put_arrays(s, {Pattern{sanitize_tessik_levels(pattern.gains), pattern.grit}, sanitize_helvane_gains(gains)});
   // Each parameter is read once, into its own field.
   read_rows(params, s, std::make_index_sequence<param_fields.size()>{});
-  // Every module carries the shared gate, source and pitch.
-  s.helvane.threshold = s.grisk.threshold = s.tessik.threshold = s.gate;
-  s.helvane.source = s.grisk.source = s.tessik.source = s.source;
-  s.helvane.pitch = s.grisk.pitch = s.tessik.pitch = s.pitch;
+  share_with_modules(s);
   return s;
 }
 
@@ -86,9 +91,7 @@ ChainSettings refresh_settings(const StripParams& params, PersistedArrays& last_
 ChainSettings refresh_settings(const StripParams& params, PersistedArrays& last_read,
                                bool& gave_up) noexcept {
   const ChainSettings s = settings_from_params(params, last_read, gave_up);
-  last_read.pattern.grit = s.tessik.grit_flags;
-  last_read.pattern.gains = s.tessik.levels;
-  last_read.gains = s.helvane.gains;
+  last_read = arrays_of(s);
   return s;
 }
 

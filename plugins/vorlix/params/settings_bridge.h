@@ -26,6 +26,11 @@ inline constexpr float tessik_level_max_db = 0.0f;
 [[nodiscard]] std::array<float, tessik_step_count> sanitize_tessik_levels(
     const std::array<float, tessik_step_count>& levels) noexcept;
 
+// The persisted arrays a record carries, and the record carrying them: the
+// Tessik pattern's step levels and grit flags, the Helvane drawn gains.
+[[nodiscard]] PersistedArrays arrays_of(const ChainSettings& s) noexcept;
+void put_arrays(ChainSettings& s, const PersistedArrays& arrays) noexcept;
+
 // The whole record from the current parameter values, each converted into
 // its field as the field table says (param_fields.h); a persisted array that
 // cannot be read at once (or sits behind a broken lock) comes from fallback.

@@ -17,7 +17,6 @@ using framework::EnumChoices;
 using framework::Param;
 using framework::ParamList;
 
-constexpr float grit_off_db = -60.0f;
 constexpr char unit_db[] = " dB";
 constexpr char unit_db_per_octave[] = " dB/oct";
 constexpr char unit_percent[] = " %";
@@ -61,7 +60,7 @@ std::optional<std::int32_t> parse_note(std::string_view text) {
 }
 
 std::string format_grit(float grit_db) {
-  if (grit_db <= grit_off_db) return "Off";
+  if (grit_db <= tessik_grit_off_db) return "Off";
   char buf[48];
   const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, grit_db, std::chars_format::fixed, 1);
   if (ec != std::errc{}) return {};
@@ -109,7 +108,7 @@ TessikParams::TessikParams()
                                      tessik_defaults().level_jitter, unit_db)),
       time_jitter(Param::make_float("Tessik time jitter", 0.0f, 10.0f, tessik_defaults().time_jitter,
                                     unit_percent)),
-      grit(Param::make_float("Tessik grit", grit_off_db, 0.0f, tessik_defaults().grit, unit_db,
+      grit(Param::make_float("Tessik grit", tessik_grit_off_db, 0.0f, tessik_defaults().grit, unit_db,
                              grit_text)),
       tone(Param::make_skewed("Tessik tone", 4.0f, 64.0f, 0.5f, tessik_defaults().tone, unit_f0)),
       position(Param::make_float("Tessik position", 0.0f, 100.0f, tessik_defaults().position,

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vorlix/params/settings_bridge.h"
+
 namespace vorlix {
 
 namespace {
@@ -94,12 +96,11 @@ void write_back_edits(StripParams& params, EditContext& context, const ChainSett
                       const ChainSettings& edited, bool pointer_down, GestureFlags& gesture_open) {
   // The drawn gains and the pattern are not host parameters: stored straight
   // into their fields, one lock at a time and only when something changed.
-  if (arrays_differ(before.helvane.gains, edited.helvane.gains)) {
-    params.fields.helvane_gains.write(edited.helvane.gains);
-  }
-  if (arrays_differ(before.tessik.levels, edited.tessik.levels) ||
-      before.tessik.grit_flags != edited.tessik.grit_flags) {
-    params.fields.tessik_pattern.write(Pattern{edited.tessik.levels, edited.tessik.grit_flags});
+  const PersistedArrays was = arrays_of(before);
+  const PersistedArrays now = arrays_of(edited);
+  if (arrays_differ(was.gains, now.gains)) params.fields.helvane_gains.write(now.gains);
+  if (arrays_differ(was.pattern.gains, now.pattern.gains) || was.pattern.grit != now.pattern.grit) {
+    params.fields.tessik_pattern.write(now.pattern);
   }
 
   write_back_continuous(params, context, before, edited, pointer_down, gesture_open);

@@ -25,7 +25,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "framework/win32.h"
 #else
 #include <time.h>
 #endif

@@ -15,7 +15,7 @@
 #include "vorlix/ui/editor.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "framework/win32.h"
 #endif
 
 namespace vorlix {

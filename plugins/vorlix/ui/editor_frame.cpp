@@ -69,22 +69,6 @@ void toggle_module(ChainSettings& s, Stage stage) {
   s.tessik.off = !s.tessik.off;
 }
 
-void share_gate(ChainSettings& s, float gate) {
-  s.gate = gate;
-  s.helvane.threshold = gate;
-  s.grisk.threshold = gate;
-  s.tessik.threshold = gate;
-}
-
-void share_pitch_and_source(ChainSettings& s) {
-  s.helvane.pitch = s.pitch;
-  s.grisk.pitch = s.pitch;
-  s.tessik.pitch = s.pitch;
-  s.helvane.source = s.source;
-  s.grisk.source = s.source;
-  s.tessik.source = s.source;
-}
-
 }  // namespace
 
 std::string_view module_name(Stage stage) {
@@ -233,8 +217,7 @@ void draw_editor(ChainSettings& edited, EditorState& state) {
   ui::panel_background();
   state.status = default_help;
   state.pointer_down = ImGui::IsAnyMouseDown();
-  share_gate(edited, edited.gate);
-  share_pitch_and_source(edited);
+  share_with_modules(edited);
 
   ui::space(2.0f);
   bool advanced = state.advanced;
@@ -276,8 +259,8 @@ void draw_editor(ChainSettings& edited, EditorState& state) {
   state.status = std::string(resolve_status(state.status, *help));
   // A panel edits the gate through its own module's threshold; the key, the
   // note and the source only through the shared fields (the header's).
-  share_gate(edited, shown_gate);
-  share_pitch_and_source(edited);
+  edited.gate = shown_gate;
+  share_with_modules(edited);
 
   ui::status_line(state.status);
 }

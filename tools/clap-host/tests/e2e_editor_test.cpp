@@ -20,10 +20,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "framework/win32.h"
 #endif
 
 #include "framework/clap/ext/gui.h"

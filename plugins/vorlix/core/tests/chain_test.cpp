@@ -217,6 +217,37 @@ TEST(ChainSettingsApply, AZeroOfTheOtherSignIsAChange) {
   EXPECT_TRUE(std::signbit(chain.settings.helvane.gains[31]));
   EXPECT_TRUE(std::signbit(chain.settings.tessik.levels[0]));
   EXPECT_TRUE(std::signbit(chain.settings.helvane.output));
+  EXPECT_TRUE(std::signbit(chain.grisk.settings.bias));
+  EXPECT_TRUE(std::signbit(chain.helvane.settings.gains[31]));
+  EXPECT_TRUE(std::signbit(chain.tessik.settings.levels[0]));
+}
+
+// Each record differs from the one before in one field alone: every module
+// then holds its part of the chain's record, the shared copies included.
+TEST(ChainSettingsApply, EachModuleHoldsItsPartAfterAChangeOfOneField) {
+  Chain chain = make_chain(48000.0f);
+  ChainSettings s;
+  ASSERT_TRUE(chain.set_settings(s).ok());
+  const std::array<void (*)(ChainSettings&), 8> edits{
+      [](ChainSettings& r) { r.helvane.tilt = 4.0f; },
+      [](ChainSettings& r) { r.grisk.drive = 30.0f; },
+      [](ChainSettings& r) { r.tessik.edge = 40.0f; },
+      [](ChainSettings& r) { r.helvane.gains[7] = -6.0f; },
+      [](ChainSettings& r) { r.tessik.grit_flags[3] = false; },
+      [](ChainSettings& r) { r.gate = -30.0f; },
+      [](ChainSettings& r) { r.pitch.note = 40; },
+      [](ChainSettings& r) { r.source = Source::Midi; },
+  };
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    edits[i](s);
+    ASSERT_TRUE(chain.set_settings(s).ok());
+    EXPECT_EQ(chain.helvane.settings, chain.settings.helvane) << "edit " << i;
+    EXPECT_EQ(chain.grisk.settings, chain.settings.grisk) << "edit " << i;
+    EXPECT_EQ(chain.tessik.settings, chain.settings.tessik) << "edit " << i;
+  }
+  EXPECT_EQ(chain.helvane.settings.tilt, 4.0f);
+  EXPECT_EQ(chain.grisk.settings.threshold, -30.0f);
+  EXPECT_EQ(chain.tessik.settings.source, Source::Midi);
 }
 
 TEST(ChainSettingsApply, TheSameRecordAfterAResetIsAppliedAgain) {
