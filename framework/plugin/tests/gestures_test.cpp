@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -138,117 +146,405 @@ TEST_F(ProcessingTwo, AFlushBetweenBlocksAppliesEventsAndDeliversTheQueue) {
   EXPECT_TRUE(block_out.events.empty());  // delivered once
 }
 
-// True when every event of part appears in whole, in the same order.
-bool in_order_within(const std::vector<RecordedEvent>& part, const std::vector<RecordedEvent>& whole) {
-  std::size_t at = 0;
-  for (const RecordedEvent& e : part) {
-    while (at < whole.size() &&
-           !(whole[at].type == e.type && whole[at].id == e.id && whole[at].value == e.value)) {
-      ++at;
-    }
-    if (at == whole.size()) return false;
-    ++at;
-  }
-  return true;
-}
-
 std::size_t count_of(const std::vector<RecordedEvent>& events, std::uint16_t type) {
   return static_cast<std::size_t>(std::count_if(
       events.begin(), events.end(), [type](const RecordedEvent& e) { return e.type == type; }));
 }
 
-// A host that flushes while a block runs (against the threading rules) makes
-// two consumers of the editor's queue; each event still reaches the host once.
-// How many events the queue refuses while it is full depends on how far the
-// audio thread got, so the test keeps what the editor had queued and holds the
-// host's two lists to exactly that.
-TEST_F(ProcessingTwo, AFlushDuringABlockDeliversEveryEventOnce) {
-  constexpr int gestures = 2000;  // a begin, a value and an end each
-  std::atomic<bool> editing{true};
-  RecordingEvents block_out;
-  RecordingEvents flush_out;
-  block_out.events.reserve(3 * gestures);  // room for all of them in either list
-  flush_out.events.reserve(3 * gestures);
-  std::thread audio([&] {
-    clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, block_out.list()};
-    while (editing.load()) plugin->process(plugin, &proc);
-    plugin->process(plugin, &proc);
-  });
-  FakeEvents none;
-  EditorContext& editor = two->editor_context();
-  const clap_id drive = param_id_hash("drive");
-  std::vector<RecordedEvent> queued;  // what the editor's queue accepted, in order
-  int refused = 0;
-  const auto keep = [&](bool accepted, std::uint16_t type, double value) {
-    if (accepted) queued.push_back({type, drive, value});
-    else ++refused;
-  };
-  for (int i = 0; i < gestures; ++i) {
-    // Each value is distinct, so a value delivered twice shows.
-    const double normalized = static_cast<double>(i) / gestures;
-    keep(editor.begin_set_parameter(two->drive), CLAP_EVENT_PARAM_GESTURE_BEGIN, 0.0);
-    const bool value_queued = editor.set_parameter_normalized(two->drive, normalized);
-    keep(value_queued, CLAP_EVENT_PARAM_VALUE, two->drive.to_host(two->drive.unmodulated()));
-    keep(editor.end_set_parameter(two->drive), CLAP_EVENT_PARAM_GESTURE_END, 0.0);
-    params->flush(plugin, none.list(), flush_out.list());
-  }
-  editing = false;
-  audio.join();
-  params->flush(plugin, none.list(), flush_out.list());
-
-  ASSERT_EQ(queued.size() + static_cast<std::size_t>(refused), 3u * gestures);
-  RecordProperty("refused", refused);  // how far the audio thread fell behind
-  // Every queued event arrives, in one list or the other: none twice, none lost.
-  EXPECT_EQ(block_out.events.size() + flush_out.events.size(), queued.size()) << refused << " refused";
-  for (const std::uint16_t type :
-       {CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_END}) {
-    EXPECT_EQ(count_of(block_out.events, type) + count_of(flush_out.events, type), count_of(queued, type))
-        << "event type " << type;
-  }
-  std::vector<double> values;
-  for (const auto* list : {&block_out.events, &flush_out.events}) {
-    for (const RecordedEvent& e : *list) {
-      if (e.type == CLAP_EVENT_PARAM_VALUE) values.push_back(e.value);
-    }
-  }
-  std::vector<double> queued_values;
-  for (const RecordedEvent& e : queued) {
-    if (e.type == CLAP_EVENT_PARAM_VALUE) queued_values.push_back(e.value);
-  }
-  std::sort(values.begin(), values.end());
-  std::sort(queued_values.begin(), queued_values.end());
-  EXPECT_EQ(values, queued_values);
-  // Each consumer sends what it takes in the order the editor queued it.
-  EXPECT_TRUE(in_order_within(block_out.events, queued));
-  EXPECT_TRUE(in_order_within(flush_out.events, queued));
-}
-
-// An editor that queues faster than the host takes (no block, no flush yet):
-// the queue fills, but every gesture the host is told of is closed.
-TEST_F(ProcessingTwo, AFullQueueNeverLeavesAGestureOpen) {
+// A full queue takes every call all the same: what it cannot hold waits per
+// parameter, intermediate values coalesced. Only calls out of turn are refused.
+TEST_F(ProcessingTwo, AFullQueueTakesEveryCallAndRefusesOnlyCallsOutOfTurn) {
   EditorContext& editor = two->editor_context();
   ASSERT_TRUE(editor.begin_set_parameter(two->drive));
   EXPECT_FALSE(editor.begin_set_parameter(two->drive)) << "a gesture is not nested in itself";
-  std::size_t values = 0;
-  while (editor.set_parameter_normalized(two->drive, static_cast<double>(values % 100) / 100.0)) ++values;
-  EXPECT_EQ(values, GestureQueue::capacity - 2) << "one slot left for the open gesture's end";
-  // No room for a second gesture's begin and end: both refused, its value too.
-  EXPECT_FALSE(editor.begin_set_parameter(two->steps));
-  EXPECT_FALSE(editor.set_parameter_normalized(two->steps, 0.5));
-  EXPECT_FALSE(editor.end_set_parameter(two->steps)) << "an end whose begin was refused";
+  constexpr std::size_t values = 3 * GestureQueue::capacity;
+  for (std::size_t i = 1; i <= values; ++i) {
+    ASSERT_TRUE(editor.set_parameter_normalized(two->drive, static_cast<double>(i) / values));
+  }
+  EXPECT_TRUE(editor.begin_set_parameter(two->steps));
+  EXPECT_TRUE(editor.set_parameter_normalized(two->steps, 0.5));
+  EXPECT_TRUE(editor.end_set_parameter(two->steps));
+  EXPECT_FALSE(editor.end_set_parameter(two->steps)) << "ended once";
   EXPECT_TRUE(editor.end_set_parameter(two->drive));
-  EXPECT_FALSE(editor.end_set_parameter(two->drive)) << "ended once";
+  EXPECT_FALSE(editor.end_set_parameter(two->stranger)) << "not a listed parameter";
 
   RecordingEvents out;
   params->flush(plugin, nullptr, out.list());
-  ASSERT_EQ(out.events.size(), GestureQueue::capacity);
-  EXPECT_EQ(out.events.front().type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
-  EXPECT_EQ(out.events.back().type, CLAP_EVENT_PARAM_GESTURE_END);
-  EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_BEGIN), 1u);
-  EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_END), 1u);
-  // Emptied, the queue takes gestures again.
-  EXPECT_TRUE(editor.begin_set_parameter(two->steps));
-  EXPECT_TRUE(editor.end_set_parameter(two->steps));
+  // The queue's events, then drive's newest value and end, and steps' whole
+  // gesture.
+  EXPECT_EQ(out.events.size(), GestureQueue::capacity + 2 + 3);
+  EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_BEGIN), 2u);
+  EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_END), 2u);
+  std::map<clap_id, double> last;
+  for (const RecordedEvent& e : out.events) {
+    if (e.type == CLAP_EVENT_PARAM_VALUE) last[e.id] = e.value;
+  }
+  EXPECT_EQ(last[param_id_hash("drive")], 1.0);  // the top of the drag
+  EXPECT_EQ(last[param_id_hash("steps")], two->steps.to_host(two->steps.unmodulated()));
+}
+
+// A host that hears the plug-in's events in the order they arrive, over every
+// block and flush, takes at most per_list events from each list it hands out,
+// and counts what the plug-in asks of it. Lists may be filled from two threads.
+class ListeningHost {
+ public:
+  static constexpr std::size_t unlimited = ~std::size_t{0};
+
+  explicit ListeningHost(std::size_t per_list = unlimited) : per_list_(per_list) {
+    heard.reserve(1 << 16);
+  }
+  ListeningHost(const ListeningHost&) = delete;
+  ListeningHost& operator=(const ListeningHost&) = delete;
+
+  [[nodiscard]] const clap_host* host() const noexcept { return &host_; }
+  // A fresh list for one block or flush.
+  [[nodiscard]] const clap_output_events* list() noexcept {
+    const std::lock_guard lock(mutex_);
+    taken_ = 0;
+    return &out_;
+  }
+  [[nodiscard]] std::size_t heard_count() {
+    const std::lock_guard lock(mutex_);
+    return heard.size();
+  }
+
+  std::vector<RecordedEvent> heard;
+  std::atomic<int> flush_requests{0};
+  std::atomic<int> callback_requests{0};
+
+ private:
+  static ListeningHost& of(const clap_host* h) { return *static_cast<ListeningHost*>(h->host_data); }
+  static bool push(const clap_output_events* l, const clap_event_header* e) {
+    auto& self = *static_cast<ListeningHost*>(l->ctx);
+    const std::lock_guard lock(self.mutex_);
+    if (self.taken_ == self.per_list_) return false;
+    ++self.taken_;
+    if (e->type == CLAP_EVENT_PARAM_VALUE) {
+      const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
+      self.heard.push_back({e->type, v->param_id, v->value});
+    } else {
+      self.heard.push_back({e->type, reinterpret_cast<const clap_event_param_gesture*>(e)->param_id, 0.0});
+    }
+    return true;
+  }
+
+  std::size_t per_list_;
+  std::size_t taken_ = 0;
+  std::mutex mutex_;
+  clap_output_events out_{this, push};
+  clap_host_params params_{[](const clap_host*, std::uint32_t) {},
+                           [](const clap_host*, clap_id, std::uint32_t) {},
+                           [](const clap_host* h) { ++of(h).flush_requests; }};
+  clap_host host_{CLAP_VERSION,
+                  this,
+                  "listening",
+                  "test",
+                  "",
+                  "1",
+                  [](const clap_host* h, const char* id) -> const void* {
+                    return std::string_view(id) == CLAP_EXT_PARAMS ? &of(h).params_ : nullptr;
+                  },
+                  [](const clap_host*) {},
+                  [](const clap_host*) {},
+                  [](const clap_host* h) { ++of(h).callback_requests; }};
+};
+
+// What the host made of the events it heard, as counts of faults.
+struct HostView {
+  int nested_begins = 0;       // a begin inside the parameter's open gesture
+  int ends_without_begin = 0;
+  int left_open = 0;           // gestures still open at the end
+  int values = 0;
+  std::map<clap_id, double> last_value;
+  std::map<clap_id, bool> open;
+};
+
+HostView view_of(const std::vector<RecordedEvent>& heard) {
+  HostView v;
+  for (const RecordedEvent& e : heard) {
+    bool& open = v.open[e.id];
+    if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
+      v.nested_begins += open ? 1 : 0;
+      open = true;
+    } else if (e.type == CLAP_EVENT_PARAM_GESTURE_END) {
+      v.ends_without_begin += open ? 0 : 1;
+      open = false;
+    } else {
+      ++v.values;
+      v.last_value[e.id] = e.value;
+    }
+  }
+  for (const auto& [id, open] : v.open) v.left_open += open ? 1 : 0;
+  return v;
+}
+
+// Forty-two parameters, as many as the strip has: 25 continuous, then 9
+// integers and 8 switches.
+// The id of ManyParams' parameter i ("p0", "p1", ...).
+std::string key_of(std::size_t i) {
+  std::string key = "p";
+  key += std::to_string(i);
+  return key;
+}
+
+class ManyParams final : public Plugin {
+ public:
+  static constexpr std::size_t continuous = 25;
+  static constexpr std::size_t count = 42;
+
+  ManyParams() {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = key_of(i);
+      Param* p = i < continuous ? new Param(Param::make_float(name, -24.0f, 24.0f, 0.0f, " dB"))
+                 : i < 34       ? new Param(Param::make_int(name, 1, 16, 4))
+                                : new Param(Param::make_bool(name, false));
+      params.emplace_back(p);
+    }
+  }
+  ParamList list_params() override {
+    ParamList list;
+    for (std::size_t i = 0; i < count; ++i) list.push_back({key_of(i), params[i].get(), ""});
+    return list;
+  }
+  bool initialize(const AudioLayout&, const BufferConfig&, InitContext&) override { return true; }
+  void reset() noexcept override {}
+  ProcessStatus process(const AudioBuffer&, NoteEvents&) noexcept override {
+    return ProcessStatus::Normal;
+  }
+
+  std::vector<std::unique_ptr<Param>> params;
+};
+
+const PluginDefinition& many_params() {
+  static const PluginDefinition d{
+      DescriptorSpec{"org.example.many", "Many", "", std::nullopt, std::nullopt, std::nullopt, "1",
+                     "", {}},
+      {AudioLayout{2}},
+      std::nullopt,
+      [] { return std::unique_ptr<Plugin>(new ManyParams); }};
+  return d;
+}
+
+// An instance of ManyParams made for a given host.
+class ManyFor {
+ public:
+  explicit ManyFor(const clap_host* host) {
+    using Glue = EntryGlue<&many_params>;
+    const auto* factory =
+        static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
+    plugin = factory->create_plugin(factory, host, "org.example.many");
+    if (plugin == nullptr || !plugin->init(plugin)) return;
+    many = static_cast<ManyParams*>(plugin_from(plugin));
+    params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+  }
+  ManyFor(const ManyFor&) = delete;
+  ManyFor& operator=(const ManyFor&) = delete;
+  ~ManyFor() {
+    if (plugin != nullptr) plugin->destroy(plugin);
+  }
+  [[nodiscard]] bool ok() const noexcept { return many != nullptr; }
+
+  // The parameters whose current value the host does not hold as its last.
+  [[nodiscard]] std::vector<std::string> stale(const HostView& view) const {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < ManyParams::count; ++i) {
+      const Param& p = *many->params[i];
+      const auto it = view.last_value.find(param_id_hash(key_of(i)));
+      const double host_value = p.to_host(p.unmodulated());
+      if (it == view.last_value.end() || it->second != host_value) {
+        std::ostringstream text;
+        text << key_of(i) << ": host heard ";
+        if (it == view.last_value.end()) text << "nothing";
+        else text << it->second;
+        text << ", plug-in has " << host_value;
+        names.push_back(text.str());
+      }
+    }
+    return names;
+  }
+
+  const clap_plugin* plugin = nullptr;
+  ManyParams* many = nullptr;
+  const clap_plugin_params* params = nullptr;
+};
+
+// A long burst of editing: drags of every continuous parameter, clicks on
+// every discrete one, five rounds, far more events than the queue holds. Ends
+// with drags on the first two parameters still under way.
+void edit_burst(EditorContext& editor, ManyParams& many) {
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t i = 0; i < ManyParams::count; ++i) {
+      Param& p = *many.params[i];
+      editor.begin_set_parameter(p);
+      const int values = i < ManyParams::continuous ? 60 : 1;
+      for (int k = 0; k < values; ++k) {
+        const double normalized = std::fmod(0.013 * k + 0.37 * static_cast<double>(i + round), 1.0);
+        editor.set_parameter_normalized(p, normalized);
+      }
+      editor.end_set_parameter(p);
+    }
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    editor.begin_set_parameter(*many.params[i]);
+    editor.set_parameter_normalized(*many.params[i], 0.9 - 0.1 * static_cast<double>(i));
+  }
+}
+
+void end_open_drags(EditorContext& editor, ManyParams& many) {
+  for (std::size_t i = 0; i < 2; ++i) {
+    editor.set_parameter_normalized(*many.params[i], 0.25);
+    editor.end_set_parameter(*many.params[i]);
+  }
+}
+
+// The host does what it was asked, and nothing else: a main-thread callback
+// when it was asked for one, a flush when asked for one, until it is asked for
+// nothing more (bounded, so a plug-in that keeps asking fails instead of
+// hanging).
+void honour_requests(ListeningHost& host, ManyFor& instance) {
+  FakeEvents none;
+  for (int round = 0; round < 100000; ++round) {
+    if (host.callback_requests.exchange(0) > 0) {
+      instance.plugin->on_main_thread(instance.plugin);
+    } else if (host.flush_requests.exchange(0) > 0) {
+      instance.params->flush(instance.plugin, none.list(), host.list());
+    } else {
+      return;
+    }
+  }
+  ADD_FAILURE() << "the plug-in never stops asking";
+}
+
+// Blocks until one delivers nothing.
+void process_until_quiet(ListeningHost& host, ManyFor& instance) {
+  for (int block = 0; block < 100000; ++block) {
+    const std::size_t before = host.heard_count();
+    clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, host.list()};
+    instance.plugin->process(instance.plugin, &proc);
+    if (host.heard_count() == before) return;
+  }
+  ADD_FAILURE() << "the blocks never run dry";
+}
+
+enum class Delivery : std::uint8_t {
+  Flushes,           // not processing: the host flushes when asked
+  Blocks,            // processing: every block takes what waits
+  ProcessingStops,   // edited while processing; processing stops before a block
+};
+
+struct BacklogCase {
+  const char* name;
+  Delivery delivery;
+  std::size_t per_list;  // events the host takes per block or flush
+};
+
+// However long the host leaves the queue unread and however few events it
+// takes per list, it ends with every parameter's current value and every
+// gesture closed once.
+TEST(EditorGestureBacklog, TheHostEndsHoldingEveryValueWithEveryGestureClosed) {
+  const std::array cases{
+      BacklogCase{"one flush takes everything", Delivery::Flushes, ListeningHost::unlimited},
+      BacklogCase{"one event per flush", Delivery::Flushes, 1},
+      BacklogCase{"7 events per flush", Delivery::Flushes, 7},
+      BacklogCase{"64 events per flush", Delivery::Flushes, 64},
+      BacklogCase{"7 events per block", Delivery::Blocks, 7},
+      BacklogCase{"processing stops, then 64 per flush", Delivery::ProcessingStops, 64},
+  };
+  for (const BacklogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListeningHost host(c.per_list);
+    ManyFor instance(host.host());
+    ASSERT_TRUE(instance.ok());
+    EditorContext& editor = instance.many->editor_context();
+    const bool processing = c.delivery != Delivery::Flushes;
+    if (processing) {
+      ASSERT_TRUE(instance.plugin->activate(instance.plugin, 48000.0, 1, 64));
+      ASSERT_TRUE(instance.plugin->start_processing(instance.plugin));
+    }
+    const auto deliver = [&] {
+      if (c.delivery == Delivery::Blocks) process_until_quiet(host, instance);
+      else honour_requests(host, instance);
+    };
+
+    // The host reads nothing during the burst.
+    edit_burst(editor, *instance.many);
+    if (c.delivery == Delivery::ProcessingStops) instance.plugin->stop_processing(instance.plugin);
+    deliver();
+    end_open_drags(editor, *instance.many);
+    deliver();
+
+    const HostView view = view_of(host.heard);
+    EXPECT_EQ(view.nested_begins, 0);
+    EXPECT_EQ(view.ends_without_begin, 0);
+    EXPECT_EQ(view.left_open, 0);
+    EXPECT_EQ(instance.stale(view), std::vector<std::string>{});
+  }
+}
+
+// Values still waiting when a state load succeeds are not sent, also those a
+// full queue left in a parameter's slot; the gestures they belong to still
+// close.
+TEST(EditorGestureBacklog, AStateLoadDropsTheWaitingValuesButClosesTheirGestures) {
+  ListeningHost host(64);
+  ManyFor instance(host.host());
+  ASSERT_TRUE(instance.ok());
+  const std::string saved = save_state_bytes(instance.plugin);
+  EditorContext& editor = instance.many->editor_context();
+  edit_burst(editor, *instance.many);
+  ASSERT_TRUE(load_state_bytes(instance.plugin, saved));
+  honour_requests(host, instance);
+  end_open_drags(editor, *instance.many);
+  honour_requests(host, instance);
+
+  const HostView view = view_of(host.heard);
+  EXPECT_EQ(view.values, 2) << "only the two values set after the load";
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
+  const std::size_t begins = count_of(host.heard, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+  EXPECT_GE(begins, 2u);
+  EXPECT_EQ(count_of(host.heard, CLAP_EVENT_PARAM_GESTURE_END), begins);
+}
+
+// A host that flushes while a block runs (against the threading rules) makes
+// two consumers of the editor's queue: the host still hears one well-formed
+// story, the values in the order set and the last one current.
+TEST_F(ProcessingTwo, AFlushDuringABlockKeepsTheHostInStep) {
+  constexpr int gestures = 2000;  // a begin, a value and an end each
+  ListeningHost host;
+  std::atomic<bool> editing{true};
+  std::thread audio([&] {
+    while (editing.load()) {
+      clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, host.list()};
+      plugin->process(plugin, &proc);
+    }
+  });
+  FakeEvents none;
+  EditorContext& editor = two->editor_context();
+  for (int i = 0; i < gestures; ++i) {
+    // Each value is new and larger, so one delivered out of order shows.
+    editor.begin_set_parameter(two->drive);
+    editor.set_parameter_normalized(two->drive, static_cast<double>(i + 1) / gestures);
+    editor.end_set_parameter(two->drive);
+    params->flush(plugin, none.list(), host.list());
+  }
+  editing = false;
+  audio.join();
+  params->flush(plugin, none.list(), host.list());
+
+  const HostView view = view_of(host.heard);
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
+  EXPECT_EQ(view.last_value.at(param_id_hash("drive")), 1.0);
+  double previous = -1.0;
+  int backwards = 0;
+  for (const RecordedEvent& e : host.heard) {
+    if (e.type != CLAP_EVENT_PARAM_VALUE) continue;
+    backwards += e.value < previous ? 1 : 0;
+    previous = e.value;
+  }
+  EXPECT_EQ(backwards, 0);
 }
 
 TEST(GestureQueueOrder, KeptBetweenTwoThreadsAndFullRefusesTheNewest) {
