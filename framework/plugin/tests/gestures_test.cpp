@@ -19,6 +19,7 @@
 #include "framework/plugin/instance.h"
 #include "framework/plugin/tests/fake_events.h"
 #include "framework/plugin/tests/fake_host.h"
+#include "framework/plugin/tests/listening_host.h"
 
 namespace vorlix::framework {
 namespace {
@@ -183,103 +184,6 @@ TEST_F(ProcessingTwo, AFullQueueTakesEveryCallAndRefusesOnlyCallsOutOfTurn) {
   EXPECT_EQ(last[param_id_hash("steps")], two->steps.to_host(two->steps.unmodulated()));
 }
 
-// A host that hears the plug-in's events in the order they arrive, over every
-// block and flush, takes at most per_list events from each list it hands out,
-// and counts what the plug-in asks of it. Lists may be filled from two threads.
-class ListeningHost {
- public:
-  static constexpr std::size_t unlimited = ~std::size_t{0};
-
-  explicit ListeningHost(std::size_t per_list = unlimited) : per_list_(per_list) {
-    heard.reserve(1 << 16);
-  }
-  ListeningHost(const ListeningHost&) = delete;
-  ListeningHost& operator=(const ListeningHost&) = delete;
-
-  [[nodiscard]] const clap_host* host() const noexcept { return &host_; }
-  // A fresh list for one block or flush.
-  [[nodiscard]] const clap_output_events* list() noexcept {
-    const std::lock_guard lock(mutex_);
-    taken_ = 0;
-    return &out_;
-  }
-  [[nodiscard]] std::size_t heard_count() {
-    const std::lock_guard lock(mutex_);
-    return heard.size();
-  }
-
-  std::vector<RecordedEvent> heard;
-  std::atomic<int> flush_requests{0};
-  std::atomic<int> callback_requests{0};
-
- private:
-  static ListeningHost& of(const clap_host* h) { return *static_cast<ListeningHost*>(h->host_data); }
-  static bool push(const clap_output_events* l, const clap_event_header* e) {
-    auto& self = *static_cast<ListeningHost*>(l->ctx);
-    const std::lock_guard lock(self.mutex_);
-    if (self.taken_ == self.per_list_) return false;
-    ++self.taken_;
-    if (e->type == CLAP_EVENT_PARAM_VALUE) {
-      const auto* v = reinterpret_cast<const clap_event_param_value*>(e);
-      self.heard.push_back({e->type, v->param_id, v->value});
-    } else {
-      self.heard.push_back({e->type, reinterpret_cast<const clap_event_param_gesture*>(e)->param_id, 0.0});
-    }
-    return true;
-  }
-
-  std::size_t per_list_;
-  std::size_t taken_ = 0;
-  std::mutex mutex_;
-  clap_output_events out_{this, push};
-  clap_host_params params_{[](const clap_host*, std::uint32_t) {},
-                           [](const clap_host*, clap_id, std::uint32_t) {},
-                           [](const clap_host* h) { ++of(h).flush_requests; }};
-  clap_host host_{CLAP_VERSION,
-                  this,
-                  "listening",
-                  "test",
-                  "",
-                  "1",
-                  [](const clap_host* h, const char* id) -> const void* {
-                    return std::string_view(id) == CLAP_EXT_PARAMS ? &of(h).params_ : nullptr;
-                  },
-                  [](const clap_host*) {},
-                  [](const clap_host*) {},
-                  [](const clap_host* h) { ++of(h).callback_requests; }};
-};
-
-// What the host made of the events it heard, as counts of faults.
-struct HostView {
-  int nested_begins = 0;       // a begin inside the parameter's open gesture
-  int ends_without_begin = 0;
-  int left_open = 0;           // gestures still open at the end
-  int values = 0;
-  std::map<clap_id, double> last_value;
-  std::map<clap_id, bool> open;
-};
-
-HostView view_of(const std::vector<RecordedEvent>& heard) {
-  HostView v;
-  for (const RecordedEvent& e : heard) {
-    bool& open = v.open[e.id];
-    if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN) {
-      v.nested_begins += open ? 1 : 0;
-      open = true;
-    } else if (e.type == CLAP_EVENT_PARAM_GESTURE_END) {
-      v.ends_without_begin += open ? 0 : 1;
-      open = false;
-    } else {
-      ++v.values;
-      v.last_value[e.id] = e.value;
-    }
-  }
-  for (const auto& [id, open] : v.open) v.left_open += open ? 1 : 0;
-  return v;
-}
-
-// Forty-two parameters, as many as the strip has: 25 continuous, then 9
-// integers and 8 switches.
 // The id of ManyParams' parameter i ("p0", "p1", ...).
 std::string key_of(std::size_t i) {
   std::string key = "p";
@@ -397,35 +301,6 @@ void end_open_drags(EditorContext& editor, ManyParams& many) {
   }
 }
 
-// The host does what it was asked, and nothing else: a main-thread callback
-// when it was asked for one, a flush when asked for one, until it is asked for
-// nothing more (bounded, so a plug-in that keeps asking fails instead of
-// hanging).
-void honour_requests(ListeningHost& host, ManyFor& instance) {
-  FakeEvents none;
-  for (int round = 0; round < 100000; ++round) {
-    if (host.callback_requests.exchange(0) > 0) {
-      instance.plugin->on_main_thread(instance.plugin);
-    } else if (host.flush_requests.exchange(0) > 0) {
-      instance.params->flush(instance.plugin, none.list(), host.list());
-    } else {
-      return;
-    }
-  }
-  ADD_FAILURE() << "the plug-in never stops asking";
-}
-
-// Blocks until one delivers nothing.
-void process_until_quiet(ListeningHost& host, ManyFor& instance) {
-  for (int block = 0; block < 100000; ++block) {
-    const std::size_t before = host.heard_count();
-    clap_process proc{-1, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, host.list()};
-    instance.plugin->process(instance.plugin, &proc);
-    if (host.heard_count() == before) return;
-  }
-  ADD_FAILURE() << "the blocks never run dry";
-}
-
 enum class Delivery : std::uint8_t {
   Flushes,           // not processing: the host flushes when asked
   Blocks,            // processing: every block takes what waits
@@ -462,8 +337,8 @@ TEST(EditorGestureBacklog, TheHostEndsHoldingEveryValueWithEveryGestureClosed) {
       ASSERT_TRUE(instance.plugin->start_processing(instance.plugin));
     }
     const auto deliver = [&] {
-      if (c.delivery == Delivery::Blocks) process_until_quiet(host, instance);
-      else honour_requests(host, instance);
+      if (c.delivery == Delivery::Blocks) EXPECT_TRUE(process_until_quiet(host, instance.plugin));
+      else EXPECT_TRUE(honour_requests(host, instance.plugin)) << "the plug-in never stops asking";
     };
 
     // The host reads nothing during the burst.
@@ -492,9 +367,9 @@ TEST(EditorGestureBacklog, AStateLoadDropsTheWaitingValuesButClosesTheirGestures
   EditorContext& editor = instance.many->editor_context();
   edit_burst(editor, *instance.many);
   ASSERT_TRUE(load_state_bytes(instance.plugin, saved));
-  honour_requests(host, instance);
+  ASSERT_TRUE(honour_requests(host, instance.plugin));
   end_open_drags(editor, *instance.many);
-  honour_requests(host, instance);
+  ASSERT_TRUE(honour_requests(host, instance.plugin));
 
   const HostView view = view_of(host.heard);
   EXPECT_EQ(view.values, 2) << "only the two values set after the load";
