@@ -135,11 +135,14 @@ void EditorContext::push(std::size_t index, const GestureEvent& event) {
 }
 
 void EditorContext::request_flush_unless_processing() {
-  // Pairs with processing_stopped(): either this sees processing over, or the
-  // audio thread sees what was just queued.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Pairs with processing_stopped() through one total order of these
+  // sequentially consistent operations and the processing flag's clearing:
+  // either this sees processing over, or the audio thread sees what was just
+  // queued.
+  pushes_.fetch_add(1);
+  const bool processing = processing_ != nullptr && processing_->load();
   // Not processing: the host calls flush, which delivers the queue.
-  if (!processing() && host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
+  if (!processing && host_params_ && host_params_->request_flush) host_params_->request_flush(host_);
 }
 
 bool EditorContext::begin_set_parameter(const Param& param) {
@@ -248,7 +251,8 @@ void EditorContext::drain_queue(const clap_output_events* out) noexcept {
 }
 
 void EditorContext::processing_stopped() noexcept {
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Ordered after the flag's clearing; see request_flush_unless_processing().
+  static_cast<void>(pushes_.load());
   if (!host_params_ || !host_ || !host_->request_callback) return;
   if (!cut_short_.load(std::memory_order_acquire) && !anything_waiting()) return;
   flush_wanted_.store(true, std::memory_order_release);

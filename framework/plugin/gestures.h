@@ -86,7 +86,8 @@ class EditorContext {
   // A host that is not processing hears the rest through flushes: a drain the
   // host's list cut short asks for the main thread, and so does the end of
   // processing with anything waiting; on_main_thread then asks for a flush.
-  // processing_stopped: audio thread, after the processing flag is cleared.
+  // processing_stopped: audio thread, after the processing flag is cleared
+  // (sequentially consistent).
   void processing_stopped() noexcept;
   void on_main_thread() noexcept;
 
@@ -149,6 +150,7 @@ class EditorContext {
   std::atomic<bool> draining_{false};
   std::atomic<bool> cut_short_{false};    // the last drain left something waiting
   std::atomic<bool> flush_wanted_{false};
+  std::atomic<std::uint32_t> pushes_{0};  // orders each push against the end of processing
 };
 
 }  // namespace vorlix::framework

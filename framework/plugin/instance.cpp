@@ -422,7 +422,9 @@ bool Instance::start_processing() {
 void Instance::stop_processing() {
   if (state_.load() != State::Processing) return;
   state_.store(State::Active);
-  processing_.store(false, std::memory_order_release);
+  // Sequentially consistent, so an edit made meanwhile either sees processing
+  // over and asks for a flush itself, or is seen by the editor's check.
+  processing_.store(false);
   // What the last blocks left for the host now goes out through flushes.
   editor_.processing_stopped();
 }
