@@ -28,6 +28,7 @@ using namespace testing;
 
 class TwoParams final : public Plugin {
  public:
+  static constexpr const char* id = "org.example.two";
   Param drive = Param::make_float("Drive", 0.0f, 36.0f, 12.0f, " dB");
   Param steps = Param::make_int("Steps", 1, 16, 4);
   Param stranger = Param::make_bool("Not listed", false);
@@ -39,21 +40,23 @@ class TwoParams final : public Plugin {
   }
 };
 
-const PluginDefinition& two_params() {
+// A stereo plug-in of type P, found by P::id.
+template <class P>
+const PluginDefinition& definition_of() {
   static const PluginDefinition d{
-      DescriptorSpec{"org.example.two", "Two", "", std::nullopt, std::nullopt, std::nullopt, "1",
-                     "", {}},
+      DescriptorSpec{P::id, P::id, "", std::nullopt, std::nullopt, std::nullopt, "1", "", {}},
       {AudioLayout{2}},
       std::nullopt,
-      [] { return std::unique_ptr<Plugin>(new TwoParams); }};
+      [] { return std::unique_ptr<Plugin>(new P); }};
   return d;
 }
+constexpr auto two_params = &definition_of<TwoParams>;
 
 TEST(EditorGestures, ReachTheHostAfterTheBlockOrAtFlush) {
-  using Glue = EntryGlue<&two_params>;
+  using Glue = EntryGlue<two_params>;
   const auto* factory =
       static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
-  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, "org.example.two");
+  const clap_plugin* plugin = factory->create_plugin(factory, &params_host, TwoParams::id);
   ASSERT_NE(plugin, nullptr);
   ASSERT_TRUE(plugin->init(plugin));
   auto* two = static_cast<TwoParams*>(plugin_from(plugin));
@@ -103,10 +106,10 @@ TEST(EditorGestures, ReachTheHostAfterTheBlockOrAtFlush) {
 class ProcessingTwo : public ::testing::Test {
  protected:
   void SetUp() override {
-    using Glue = EntryGlue<&two_params>;
+    using Glue = EntryGlue<two_params>;
     const auto* factory =
         static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
-    plugin = factory->create_plugin(factory, &params_host, "org.example.two");
+    plugin = factory->create_plugin(factory, &params_host, TwoParams::id);
     ASSERT_TRUE(plugin->init(plugin));
     two = static_cast<TwoParams*>(plugin_from(plugin));
     params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
@@ -193,6 +196,7 @@ std::string key_of(std::size_t i) {
 
 class ManyParams final : public Plugin {
  public:
+  static constexpr const char* id = "org.example.many";
   static constexpr std::size_t continuous = 25;
   static constexpr std::size_t count = 42;
 
@@ -219,24 +223,14 @@ class ManyParams final : public Plugin {
   std::vector<std::unique_ptr<Param>> params;
 };
 
-const PluginDefinition& many_params() {
-  static const PluginDefinition d{
-      DescriptorSpec{"org.example.many", "Many", "", std::nullopt, std::nullopt, std::nullopt, "1",
-                     "", {}},
-      {AudioLayout{2}},
-      std::nullopt,
-      [] { return std::unique_ptr<Plugin>(new ManyParams); }};
-  return d;
-}
-
 // An instance of ManyParams made for a given host.
 class ManyFor {
  public:
   explicit ManyFor(const clap_host* host) {
-    using Glue = EntryGlue<&many_params>;
+    using Glue = EntryGlue<&definition_of<ManyParams>>;
     const auto* factory =
         static_cast<const clap_plugin_factory*>(Glue::get_factory(CLAP_PLUGIN_FACTORY_ID));
-    plugin = factory->create_plugin(factory, host, "org.example.many");
+    plugin = factory->create_plugin(factory, host, ManyParams::id);
     if (plugin == nullptr || !plugin->init(plugin)) return;
     many = static_cast<ManyParams*>(plugin_from(plugin));
     params = static_cast<const clap_plugin_params*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
