@@ -57,8 +57,8 @@ class GestureQueue {
 // queue full keeps what the host has still to hear in a slot of its own (a
 // begin, its newest value, an end; intermediate values are coalesced), and its
 // later events join that slot until the consumer has sent it. The host hears
-// every event in the order made per parameter, every begin with one end, and
-// ends on every parameter's current value.
+// each parameter's events in the order they were made, every begin with one
+// end, and ends on every parameter's current value.
 class EditorContext {
  public:
   EditorContext() = default;
