@@ -171,20 +171,28 @@ TEST_F(ProcessingTwo, AFullQueueTakesEveryCallAndRefusesOnlyCallsOutOfTurn) {
   EXPECT_FALSE(editor.end_set_parameter(two->steps)) << "ended once";
   EXPECT_TRUE(editor.end_set_parameter(two->drive));
   EXPECT_FALSE(editor.end_set_parameter(two->stranger)) << "not a listed parameter";
+  // Gestures that begin again while the end of the last one waits: the host
+  // hears each parameter's waiting gestures as one.
+  for (Param* p : {&two->drive, &two->steps}) {
+    EXPECT_TRUE(editor.begin_set_parameter(*p));
+    EXPECT_TRUE(editor.set_parameter_normalized(*p, 0.75));
+    EXPECT_TRUE(editor.set_parameter_normalized(*p, 1.0));
+    EXPECT_TRUE(editor.end_set_parameter(*p));
+  }
 
   RecordingEvents out;
   params->flush(plugin, nullptr, out.list());
   // The queue's events, then drive's newest value and end, and steps' whole
   // gesture.
   EXPECT_EQ(out.events.size(), GestureQueue::capacity + 2 + 3);
+  const HostView view = view_of(out.events);
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
   EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_BEGIN), 2u);
   EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_END), 2u);
-  std::map<clap_id, double> last;
-  for (const RecordedEvent& e : out.events) {
-    if (e.type == CLAP_EVENT_PARAM_VALUE) last[e.id] = e.value;
-  }
-  EXPECT_EQ(last[param_id_hash("drive")], 1.0);  // the top of the drag
-  EXPECT_EQ(last[param_id_hash("steps")], two->steps.to_host(two->steps.unmodulated()));
+  EXPECT_EQ(view.last_value.at(param_id_hash("drive")), 1.0);
+  EXPECT_EQ(view.last_value.at(param_id_hash("steps")), 15.0);
 }
 
 // The id of ManyParams' parameter i ("p0", "p1", ...).
@@ -348,6 +356,28 @@ TEST(EditorGestureBacklog, TheHostEndsHoldingEveryValueWithEveryGestureClosed) {
     EXPECT_EQ(view.left_open, 0);
     EXPECT_EQ(instance.stale(view), std::vector<std::string>{});
   }
+}
+
+// A host whose lists take nothing is not asked again and again; once it
+// takes events again, the first flush it makes leads to all of them.
+TEST(EditorGestureBacklog, AHostThatTakesNothingIsLeftAloneUntilItTakesAgain) {
+  ListeningHost host(0);
+  ManyFor instance(host.host());
+  ASSERT_TRUE(instance.ok());
+  edit_burst(instance.many->editor_context(), *instance.many);
+  end_open_drags(instance.many->editor_context(), *instance.many);
+  ASSERT_TRUE(honour_requests(host, instance.plugin)) << "the plug-in never stops asking";
+  EXPECT_TRUE(host.heard.empty());
+
+  host.take_per_list(7);
+  FakeEvents none;
+  instance.params->flush(instance.plugin, none.list(), host.list());
+  ASSERT_TRUE(honour_requests(host, instance.plugin));
+  const HostView view = view_of(host.heard);
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
+  EXPECT_EQ(instance.stale(view), std::vector<std::string>{});
 }
 
 // Values still waiting when a state load succeeds are not sent, also those a

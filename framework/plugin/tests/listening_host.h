@@ -36,6 +36,10 @@ class ListeningHost {
     taken_ = 0;
     return &out_;
   }
+  void take_per_list(std::size_t per_list) {
+    const std::lock_guard lock(mutex_);
+    per_list_ = per_list;
+  }
   [[nodiscard]] std::size_t heard_count() {
     const std::lock_guard lock(mutex_);
     return heard.size();
