@@ -155,6 +155,13 @@ std::size_t count_of(const std::vector<RecordedEvent>& events, std::uint16_t typ
       events.begin(), events.end(), [type](const RecordedEvent& e) { return e.type == type; }));
 }
 
+// Every begin the host heard has one end, none is inside an open gesture.
+void expect_every_gesture_closed_once(const HostView& view) {
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
+}
+
 // A full queue takes every call all the same: what it cannot hold waits per
 // parameter, intermediate values coalesced. Only calls out of turn are refused.
 TEST_F(ProcessingTwo, AFullQueueTakesEveryCallAndRefusesOnlyCallsOutOfTurn) {
@@ -186,9 +193,7 @@ TEST_F(ProcessingTwo, AFullQueueTakesEveryCallAndRefusesOnlyCallsOutOfTurn) {
   // gesture.
   EXPECT_EQ(out.events.size(), GestureQueue::capacity + 2 + 3);
   const HostView view = view_of(out.events);
-  EXPECT_EQ(view.nested_begins, 0);
-  EXPECT_EQ(view.ends_without_begin, 0);
-  EXPECT_EQ(view.left_open, 0);
+  expect_every_gesture_closed_once(view);
   EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_BEGIN), 2u);
   EXPECT_EQ(count_of(out.events, CLAP_EVENT_PARAM_GESTURE_END), 2u);
   EXPECT_EQ(view.last_value.at(param_id_hash("drive")), 1.0);
@@ -307,6 +312,10 @@ enum class Delivery : std::uint8_t {
   Flushes,           // not processing: the host flushes when asked
   Blocks,            // processing: every block takes what waits
   ProcessingStops,   // edited while processing; processing stops before a block
+  // Not processing, and the host's lists take nothing at first: it is not
+  // asked again and again, and the first flush after it takes again leads to
+  // everything.
+  AfterTakingNothing,
 };
 
 struct BacklogCase {
@@ -326,14 +335,15 @@ TEST(EditorGestureBacklog, TheHostEndsHoldingEveryValueWithEveryGestureClosed) {
       BacklogCase{"64 events per flush", Delivery::Flushes, 64},
       BacklogCase{"7 events per block", Delivery::Blocks, 7},
       BacklogCase{"processing stops, then 64 per flush", Delivery::ProcessingStops, 64},
+      BacklogCase{"nothing taken, then 7 per flush", Delivery::AfterTakingNothing, 7},
   };
   for (const BacklogCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ListeningHost host(c.per_list);
+    ListeningHost host(c.delivery == Delivery::AfterTakingNothing ? 0 : c.per_list);
     ManyFor instance(host.host());
     ASSERT_TRUE(instance.ok());
     EditorContext& editor = instance.many->editor_context();
-    const bool processing = c.delivery != Delivery::Flushes;
+    const bool processing = c.delivery == Delivery::Blocks || c.delivery == Delivery::ProcessingStops;
     if (processing) {
       ASSERT_TRUE(instance.plugin->activate(instance.plugin, 48000.0, 1, 64));
       ASSERT_TRUE(instance.plugin->start_processing(instance.plugin));
@@ -346,38 +356,21 @@ TEST(EditorGestureBacklog, TheHostEndsHoldingEveryValueWithEveryGestureClosed) {
     // The host reads nothing during the burst.
     edit_burst(editor, *instance.many);
     if (c.delivery == Delivery::ProcessingStops) instance.plugin->stop_processing(instance.plugin);
+    if (c.delivery == Delivery::AfterTakingNothing) {
+      ASSERT_TRUE(honour_requests(host, instance.plugin)) << "the plug-in never stops asking";
+      EXPECT_TRUE(host.heard.empty());
+      host.take_per_list(c.per_list);
+      FakeEvents none;
+      instance.params->flush(instance.plugin, none.list(), host.list());
+    }
     deliver();
     end_open_drags(editor, *instance.many);
     deliver();
 
     const HostView view = view_of(host.heard);
-    EXPECT_EQ(view.nested_begins, 0);
-    EXPECT_EQ(view.ends_without_begin, 0);
-    EXPECT_EQ(view.left_open, 0);
+    expect_every_gesture_closed_once(view);
     EXPECT_EQ(instance.stale(view), std::vector<std::string>{});
   }
-}
-
-// A host whose lists take nothing is not asked again and again; once it
-// takes events again, the first flush it makes leads to all of them.
-TEST(EditorGestureBacklog, AHostThatTakesNothingIsLeftAloneUntilItTakesAgain) {
-  ListeningHost host(0);
-  ManyFor instance(host.host());
-  ASSERT_TRUE(instance.ok());
-  edit_burst(instance.many->editor_context(), *instance.many);
-  end_open_drags(instance.many->editor_context(), *instance.many);
-  ASSERT_TRUE(honour_requests(host, instance.plugin)) << "the plug-in never stops asking";
-  EXPECT_TRUE(host.heard.empty());
-
-  host.take_per_list(7);
-  FakeEvents none;
-  instance.params->flush(instance.plugin, none.list(), host.list());
-  ASSERT_TRUE(honour_requests(host, instance.plugin));
-  const HostView view = view_of(host.heard);
-  EXPECT_EQ(view.nested_begins, 0);
-  EXPECT_EQ(view.ends_without_begin, 0);
-  EXPECT_EQ(view.left_open, 0);
-  EXPECT_EQ(instance.stale(view), std::vector<std::string>{});
 }
 
 // Values still waiting when a state load succeeds are not sent, also those a
@@ -397,9 +390,7 @@ TEST(EditorGestureBacklog, AStateLoadDropsTheWaitingValuesButClosesTheirGestures
 
   const HostView view = view_of(host.heard);
   EXPECT_EQ(view.values, 2) << "only the two values set after the load";
-  EXPECT_EQ(view.nested_begins, 0);
-  EXPECT_EQ(view.ends_without_begin, 0);
-  EXPECT_EQ(view.left_open, 0);
+  expect_every_gesture_closed_once(view);
   const std::size_t begins = count_of(host.heard, CLAP_EVENT_PARAM_GESTURE_BEGIN);
   EXPECT_GE(begins, 2u);
   EXPECT_EQ(count_of(host.heard, CLAP_EVENT_PARAM_GESTURE_END), begins);
@@ -432,9 +423,7 @@ TEST_F(ProcessingTwo, AFlushDuringABlockKeepsTheHostInStep) {
   params->flush(plugin, none.list(), host.list());
 
   const HostView view = view_of(host.heard);
-  EXPECT_EQ(view.nested_begins, 0);
-  EXPECT_EQ(view.ends_without_begin, 0);
-  EXPECT_EQ(view.left_open, 0);
+  expect_every_gesture_closed_once(view);
   EXPECT_EQ(view.last_value.at(param_id_hash("drive")), 1.0);
   double previous = -1.0;
   int backwards = 0;
