@@ -100,10 +100,11 @@ struct Glue {
   static void destroy(const clap_plugin* p) {
     Instance* s = self(p);
     if (!s) return;
+    // First, so stopping here asks the host for nothing on the instance's behalf.
+    s->editor_.stop_requesting_flush();
     if (s->is_processing()) s->stop_processing();
     if (s->is_active()) s->deactivate();
     s->magic_ = 0;
-    s->editor_.stop_requesting_flush();
     delete s;
   }
   static bool activate(const clap_plugin* p, double rate, std::uint32_t min_frames,
@@ -132,7 +133,9 @@ struct Glue {
     Instance* s = self(p);
     return (s && id) ? s->extension(id) : nullptr;
   }
-  static void on_main_thread(const clap_plugin*) {}
+  static void on_main_thread(const clap_plugin* p) {
+    if (Instance* s = self(p)) s->editor_.on_main_thread();
+  }
 
   // clap.audio-ports-config
   static std::uint32_t configs_count(const clap_plugin* p) {
@@ -419,7 +422,11 @@ bool Instance::start_processing() {
 void Instance::stop_processing() {
   if (state_.load() != State::Processing) return;
   state_.store(State::Active);
-  processing_.store(false, std::memory_order_release);
+  // Sequentially consistent, so an edit made meanwhile either sees processing
+  // over and asks for a flush itself, or is seen by the editor's check.
+  processing_.store(false);
+  // What the last blocks left for the host now goes out through flushes.
+  editor_.processing_stopped();
 }
 
 void Instance::reset() {

@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/plugin/entry.h"
+#include "framework/plugin/tests/listening_host.h"
+#include "vorlix/params/settings_bridge.h"
+#include "vorlix/params/write_back.h"
 #include "vorlix/strip_plugin.h"
 #include "vorlix/tests/clap_access.h"
 
@@ -229,6 +233,60 @@ TEST_F(StripInstance, ALoadDropsEditorValuesTheHostHasNotSeen) {
                          }};
   ext<clap_plugin_params>(plugin, CLAP_EXT_PARAMS)->flush(plugin, nullptr, &out);
   EXPECT_EQ(sent, (std::vector<std::uint16_t>{CLAP_EVENT_PARAM_GESTURE_BEGIN, CLAP_EVENT_PARAM_GESTURE_END}));
+}
+
+// The editor's write-back running far ahead of a host that does not flush
+// for a while and then takes 64 events per flush: drags held over many
+// frames, switch and choice clicks. The host ends with the value the plug-in
+// reports for every parameter, and every gesture closed once.
+TEST(StripEditorWriteBack, AHostThatFlushesLateAndLittleEndsWithEveryValue) {
+  ASSERT_TRUE(Entry::init(""));
+  framework::testing::ListeningHost host(64);
+  const auto* factory = static_cast<const clap_plugin_factory*>(Entry::get_factory(CLAP_PLUGIN_FACTORY_ID));
+  const clap_plugin* plugin = factory->create_plugin(factory, host.host(), std::string(plugin_id).c_str());
+  ASSERT_NE(plugin, nullptr);
+  ASSERT_TRUE(plugin->init(plugin));
+  auto* strip = static_cast<StripPlugin*>(framework::plugin_from(plugin));
+  const auto* params = ext<clap_plugin_params>(plugin, CLAP_EXT_PARAMS);
+  std::map<clap_id, double> host_values;  // what the host holds, from the start
+  for (std::uint32_t i = 0; i < params->count(plugin); ++i) {
+    clap_param_info info{};
+    ASSERT_TRUE(params->get_info(plugin, i, &info));
+    ASSERT_TRUE(params->get_value(plugin, info.id, &host_values[info.id]));
+  }
+
+  FrameworkEditContext context(strip->editor_context());
+  GestureFlags open{};
+  for (int frame = 0; frame < 600; ++frame) {
+    const ChainSettings before = settings_from_params(*strip->params, read_persisted_arrays(*strip->params));
+    ChainSettings edited = before;
+    const auto step = static_cast<float>(frame % 40);
+    edited.gate = -60.0f + step;
+    edited.helvane.tilt = -12.0f + 0.5f * step;
+    edited.grisk.drive = 0.9f * step;
+    edited.tessik.edge = 5.0f + step;
+    if (frame % 3 == 0) edited.bypass = !before.bypass;
+    if (frame % 5 == 0) edited.source = static_cast<Source>((static_cast<int>(before.source) + 1) % 3);
+    if (frame % 7 == 0) edited.tessik.steps = 1 + before.tessik.steps % 16;
+    write_back_edits(*strip->params, context, before, edited, frame % 40 != 39, open);
+  }
+  ASSERT_EQ(open, GestureFlags{});
+  ASSERT_TRUE(framework::testing::honour_requests(host, plugin));
+
+  const framework::testing::HostView view = framework::testing::view_of(host.heard);
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
+  for (const auto& [id, value] : view.last_value) host_values[id] = value;
+  for (std::uint32_t i = 0; i < params->count(plugin); ++i) {
+    clap_param_info info{};
+    ASSERT_TRUE(params->get_info(plugin, i, &info));
+    double value = 0.0;
+    ASSERT_TRUE(params->get_value(plugin, info.id, &value));
+    EXPECT_EQ(host_values[info.id], value) << info.name;
+  }
+  plugin->destroy(plugin);
+  Entry::deinit();
 }
 
 }  // namespace
