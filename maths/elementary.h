@@ -278,7 +278,7 @@ inline double pow(double x, double y) noexcept { return detail::pow_any(x, y); }
 
 // 10^(x / 10) and similar decibel forms are pow(10, ...): for a float exponent
 // this is exp2(x log2 10) in double, without the logarithm of the base.
-inline float pow10(float x) noexcept {
+inline float exp10(float x) noexcept {
   if (!(x == x)) return x;
   return static_cast<float>(detail::exp2_finite(static_cast<double>(x) * detail::log2_10));
 }
@@ -294,6 +294,14 @@ inline float cos(float x) noexcept {
 inline float tan(float x) noexcept {
   if (!detail::circular_argument_ok(x)) return std::numeric_limits<float>::quiet_NaN();
   return static_cast<float>(detail::tan_finite(detail::fold_huge(x)));
+}
+inline double sin(double x) noexcept {
+  if (!detail::circular_argument_ok(x)) return std::numeric_limits<double>::quiet_NaN();
+  return detail::sin_finite(detail::fold_huge(x));
+}
+inline double cos(double x) noexcept {
+  if (!detail::circular_argument_ok(x)) return std::numeric_limits<double>::quiet_NaN();
+  return detail::cos_finite(detail::fold_huge(x));
 }
 inline double tan(double x) noexcept {
   if (!detail::circular_argument_ok(x)) return std::numeric_limits<double>::quiet_NaN();

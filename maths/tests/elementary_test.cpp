@@ -55,7 +55,7 @@ long double ref_sin(long double x) { return std::sin(x); }
 long double ref_cos(long double x) { return std::cos(x); }
 long double ref_tan(long double x) { return std::tan(x); }
 long double ref_tanh(long double x) { return std::tanh(x); }
-long double ref_pow10(long double x) { return std::pow(10.0L, x); }
+long double ref_exp10(long double x) { return std::pow(10.0L, x); }
 
 float our_exp2(float x) { return exp2(x); }
 float our_exp(float x) { return exp(x); }
@@ -67,7 +67,7 @@ float our_sin(float x) { return sin(x); }
 float our_cos(float x) { return cos(x); }
 float our_tan(float x) { return tan(x); }
 float our_tanh(float x) { return tanh(x); }
-float our_pow10(float x) { return pow10(x); }
+float our_exp10(float x) { return exp10(x); }
 
 TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
   const FloatCase cases[] = {
@@ -90,7 +90,7 @@ TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
       {"tan wide", our_tan, ref_tan, -30.0, 30.0, false},
       {"tanh", our_tanh, ref_tanh, -12.0, 12.0, false},
       {"tanh small", our_tanh, ref_tanh, 0x1p-40, 0.5, true},
-      {"pow10", our_pow10, ref_pow10, -44.0, 38.0, false},
+      {"exp10", our_exp10, ref_exp10, -44.0, 38.0, false},
   };
   constexpr int points_per_case = 200000;
   for (const FloatCase& c : cases) {
@@ -193,7 +193,7 @@ TEST(ElementarySpecialValues, MatchTheCLibrary) {
 
 // Exact points the callers rely on: unity gain at 0 dB, A4 at note 69.
 TEST(ElementaryExactPoints, HoldWhereTheCLibraryIsExact) {
-  EXPECT_EQ(pow10(0.0f), 1.0f);
+  EXPECT_EQ(exp10(0.0f), 1.0f);
   EXPECT_EQ(pow(10.0f, 0.0f), 1.0f);
   EXPECT_EQ(pow(10.0f, 1.0f), 10.0f);
   EXPECT_EQ(pow(10.0f, 2.0f), 100.0f);
