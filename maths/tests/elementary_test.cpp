@@ -56,6 +56,7 @@ long double ref_cos(long double x) { return std::cos(x); }
 long double ref_tan(long double x) { return std::tan(x); }
 long double ref_tanh(long double x) { return std::tanh(x); }
 long double ref_exp10(long double x) { return std::pow(10.0L, x); }
+long double ref_eighth_root(long double x) { return std::pow(x, 0.125L); }
 
 float our_exp2(float x) { return exp2(x); }
 float our_exp(float x) { return exp(x); }
@@ -68,6 +69,7 @@ float our_cos(float x) { return cos(x); }
 float our_tan(float x) { return tan(x); }
 float our_tanh(float x) { return tanh(x); }
 float our_exp10(float x) { return exp10(x); }
+float our_eighth_root(float x) { return eighth_root(x); }
 
 TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
   const FloatCase cases[] = {
@@ -91,6 +93,7 @@ TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
       {"tanh", our_tanh, ref_tanh, -12.0, 12.0, false},
       {"tanh small", our_tanh, ref_tanh, 0x1p-40, 0.5, true},
       {"exp10", our_exp10, ref_exp10, -44.0, 38.0, false},
+      {"eighth root", our_eighth_root, ref_eighth_root, 1.0, 0x1p24, true},
   };
   constexpr int points_per_case = 200000;
   for (const FloatCase& c : cases) {
@@ -123,7 +126,6 @@ TEST(ElementaryFloat, PowIsWithinOneUlpForTheCallersBasesAndExponents) {
   };
   const PowCase cases[] = {
       {"decibels", 10.0, 10.0, -7.0, 7.0},    // 10^(dB / 20)
-      {"eighth root", 1.0, 0x1p24, 0.125, 0.125},
       {"sweep", 18.75, 18.75, 0.0, 1.0},
       {"general", 1e-6, 1e6, -6.0, 6.0},
   };
