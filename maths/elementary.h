@@ -326,6 +326,42 @@ inline double tan_finite(double x) noexcept {
   return (a.q & 1) == 0 ? s / c : -c / s;
 }
 
+// atan t for |t| <= tan(pi/12) = 0.268: the odd series to t^21 leaves out
+// below 2^-44 of the result (t^2 < 0.072).
+inline constexpr auto atan_coefs = [] {
+  std::array<double, 11> c{};
+  for (std::size_t n = 0; n < c.size(); ++n) c[n] = (n % 2 == 0 ? 1.0 : -1.0) / static_cast<double>(2 * n + 1);
+  return c;
+}();
+inline constexpr double pi = 0x1.921fb54442d18p1;
+inline constexpr double pi_over_2 = 0x1.921fb54442d18p0;
+inline constexpr double pi_over_4 = 0x1.921fb54442d18p-1;
+inline constexpr double pi_over_6 = 0x1.0c152382d7366p-1;
+inline constexpr double sqrt3 = 0x1.bb67ae8584caap0;
+inline constexpr double tan_pi_over_12 = 0x1.126145e9ecd56p-2;
+
+// atan a for a in [0, 1]; above tan(pi/12) through
+// atan a = pi/6 + atan((a sqrt3 - 1) / (a + sqrt3)).
+inline double atan_unit(double a) noexcept {
+  if (a > tan_pi_over_12) {
+    const double t = (a * sqrt3 - 1.0) / (a + sqrt3);
+    return pi_over_6 + t * estrin(atan_coefs, t * t);
+  }
+  return a * estrin(atan_coefs, a * a);
+}
+
+// The angle of (x, y) in [0, pi] from |y|, |x| and the sign of x, with the
+// C library's values at zeros and infinities.
+inline double angle_from(double ay, double ax, bool x_negative) noexcept {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  double a;
+  if (ay == 0.0 && ax == 0.0) a = 0.0;
+  else if (ay == inf && ax == inf) a = pi_over_4;
+  else if (ay > ax) a = pi_over_2 - atan_unit(ax / ay);
+  else a = atan_unit(ay / ax);
+  return x_negative ? pi - a : a;
+}
+
 // Circular functions are NaN at infinity and NaN, as in the C library. Beyond
 // 2^50 the reduction's integer would not fit, so such an argument is first
 // folded to a smaller one (the result is then only deterministic).
@@ -394,6 +430,7 @@ inline float expm1(float x) noexcept {
 inline float log(float x) noexcept { return static_cast<float>(detail::ln_float_grade(x)); }
 inline float log2(float x) noexcept { return static_cast<float>(detail::ln_float_grade(x) * detail::log2e); }
 inline float log10(float x) noexcept { return static_cast<float>(detail::ln_float_grade(x) * detail::log10e); }
+inline double log(double x) noexcept { return detail::ln_any(x); }
 inline double log10(double x) noexcept { return detail::ln_any(x) * detail::log10e; }
 
 // x^y with the C library's special values (pow(x, 0) = 1 = pow(1, y), a
@@ -438,6 +475,23 @@ inline double cos(double x) noexcept {
 inline double tan(double x) noexcept {
   if (!detail::circular_argument_ok(x)) return std::numeric_limits<double>::quiet_NaN();
   return detail::tan_finite<false>(detail::fold_huge(x));
+}
+
+// atan2(y, x) in [-pi, pi], with the C library's values at signed zeros and
+// infinities.
+inline float atan2(float y, float x) noexcept {
+  if (!(x == x) || !(y == y)) return std::numeric_limits<float>::quiet_NaN();
+  const auto a = static_cast<float>(detail::angle_from(std::fabs(y), std::fabs(x), std::signbit(x)));
+  return std::signbit(y) ? -a : a;
+}
+
+// acos x in [0, pi]: the angle of (x, sqrt(1 - x^2)), where 1 - x and 1 + x
+// are exact in double. NaN outside [-1, 1].
+inline float acos(float x) noexcept {
+  if (!(x >= -1.0f && x <= 1.0f)) return std::numeric_limits<float>::quiet_NaN();
+  const double d = x;
+  const double s = std::sqrt((1.0 - d) * (1.0 + d));
+  return static_cast<float>(detail::angle_from(s, std::fabs(d), x < 0.0f));
 }
 
 // tanh(x) = (e^2x - 1) / (e^2x + 1); from |x| = 10 on the float result is 1.
