@@ -8,7 +8,8 @@
 // functions work in double and round once at the end: the double result is
 // within about 2^-44 of the exact value, so the float is the correctly rounded
 // one except where the exact value lies that close to a rounding boundary, and
-// always within 1 ulp. The double-precision functions are within a few ulp.
+// always within 1 ulp. The double-precision functions are within a few ulp
+// (pow within a few ulp times |y log2 x|, from the rounding of that product).
 //
 // Argument reduction for the circular functions is exact for |x| < 2^19 pi/2;
 // beyond that the result is still the same on every target, but no longer

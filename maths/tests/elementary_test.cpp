@@ -107,7 +107,8 @@ TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
     float worst_x = 0.0f;
     int off_by_one = 0;
     for (int i = 0; i < points_per_case; ++i) {
-      const double u = c.log_spaced ? std::exp2(points.next(std::log2(c.lo), std::log2(c.hi))) : points.next(c.lo, c.hi);
+      const double u =
+          c.log_spaced ? std::exp2(points.next(std::log2(c.lo), std::log2(c.hi))) : points.next(c.lo, c.hi);
       const auto x = static_cast<float>(u);
       const double e = ulps_from(c.ours(x), c.reference(x));
       if (e > 0.5) ++off_by_one;
@@ -140,7 +141,8 @@ TEST(ElementaryFloat, PowIsWithinOneUlpForTheCallersBasesAndExponents) {
     for (int i = 0; i < 100000; ++i) {
       const auto b = static_cast<float>(points.next(c.base_lo, c.base_hi));
       const auto y = static_cast<float>(points.next(c.exp_lo, c.exp_hi));
-      worst = std::fmax(worst, ulps_from(pow(b, y), std::pow(static_cast<long double>(b), static_cast<long double>(y))));
+      const long double exact = std::pow(static_cast<long double>(b), static_cast<long double>(y));
+      worst = std::fmax(worst, ulps_from(pow(b, y), exact));
     }
     EXPECT_LE(worst, 1.0);
   }
@@ -153,7 +155,8 @@ TEST(ElementaryFloat, Atan2IsWithinOneUlpInEveryQuadrant) {
     const double scale = std::exp2(points.next(-20.0, 20.0));
     const auto y = static_cast<float>(points.next(-1.0, 1.0) * scale);
     const auto x = static_cast<float>(points.next(-1.0, 1.0) * (i % 2 == 0 ? scale : 1.0));
-    worst = std::fmax(worst, ulps_from(atan2(y, x), std::atan2(static_cast<long double>(y), static_cast<long double>(x))));
+    const long double exact = std::atan2(static_cast<long double>(y), static_cast<long double>(x));
+    worst = std::fmax(worst, ulps_from(atan2(y, x), exact));
   }
   EXPECT_LE(worst, 1.0);
 }
@@ -179,7 +182,9 @@ TEST(ElementaryDouble, TanPowAndLog10StayWithinAFewUlp) {
 TEST(ElementarySpecialValues, MatchTheCLibrary) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  auto same = [](float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  };
   const float unary_args[] = {0.0f, -0.0f, inf, -inf, nan, 200.0f, -200.0f, -0x1p-140f};
   for (float x : unary_args) {
     SCOPED_TRACE(x);
@@ -231,6 +236,42 @@ TEST(ElementaryExactPoints, HoldWhereTheCLibraryIsExact) {
   EXPECT_EQ(log2(8.0f), 3.0f);
   EXPECT_EQ(log(1.0f), 0.0f);
   EXPECT_EQ(pow(0.25, 0.5), 0.5);
+}
+
+// Both targets run this program: the digest of each function's bits over a
+// spread of points is one fixed number, so a target whose compiler or flags
+// made them compute otherwise (contraction, another library) fails here.
+TEST(ElementaryBits, AreTheSameOnEveryTarget) {
+  struct DigestCase {
+    const char* name;
+    float (*f)(float);
+    double lo, hi;
+    std::uint64_t digest;
+  };
+  const DigestCase cases[] = {
+      {"exp2", our_exp2, -20.0, 20.0, 2204826564862144584ull},
+      {"exp", our_exp, -20.0, 20.0, 3900122231321702756ull},
+      {"expm1", our_expm1, -2.0, 2.0, 139490824815163236ull},
+      {"log", our_log, 1e-6, 1e6, 3135964929003355931ull},
+      {"log2", our_log2, 1e-6, 1e6, 11324570580681146615ull},
+      {"log10", our_log10, 1e-6, 1e6, 8969028694936343990ull},
+      {"sin", our_sin, -10.0, 10.0, 4047638881729219164ull},
+      {"cos", our_cos, -10.0, 10.0, 13649130562238357391ull},
+      {"tan", our_tan, -1.5, 1.5, 10483972849929156880ull},
+      {"tanh", our_tanh, -6.0, 6.0, 3678887837512774020ull},
+      {"exp10", our_exp10, -6.0, 6.0, 5362328522761862660ull},
+      {"acos", our_acos, -1.0, 1.0, 7342295061396609004ull},
+      {"eighth root", our_eighth_root, 1.0, 1e7, 10839056136072273769ull},
+  };
+  for (const DigestCase& c : cases) {
+    Points points{0xd16e57};
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the result bits
+    for (int i = 0; i < 10000; ++i) {
+      const auto bits = std::bit_cast<std::uint32_t>(c.f(static_cast<float>(points.next(c.lo, c.hi))));
+      h = (h ^ bits) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, c.digest) << c.name;
+  }
 }
 
 }  // namespace
