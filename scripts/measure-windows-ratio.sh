@@ -1,0 +1,67 @@
+#!/bin/sh
+# The Windows plug-in's processor time against the Linux one's: runs
+# process-bench (tools/cross-target/process_bench.cpp: the built plug-in's
+# process at 48 kHz stereo, blocks 1, 64 and 512, default and costliest
+# settings) from the Linux build and from the Windows build under wine in
+# turn, both pinned to one core, for several rounds. Prints per case each
+# build's real-time factor over all rounds, the Windows/Linux ratio of the
+# summed processor times (1.10: Windows takes 10 % longer) and the lowest and
+# highest ratio of one round's pair of runs. Each run times the thread that
+# processes, so other load on the core costs wall time, not the figures;
+# wine counts thread time in 10 ms ticks, which the default length keeps
+# under 1 % per run.
+#
+# Not part of CI. Usage: scripts/measure-windows-ratio.sh [rounds] [audio seconds per case] [core]
+set -eu
+cd "$(dirname "$0")/.."
+
+rounds=${1:-5}
+seconds=${2:-30}
+core=${3:-$(($(nproc) - 1))}
+
+for preset in linux windows; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j4 --target process-bench vorlix >/dev/null
+done
+linux_bench=build/linux/tools/cross-target/process-bench
+linux_plugin="$PWD/build/linux/plugins/vorlix/Vorlix.clap"
+windows_bench=build/windows/tools/cross-target/process-bench.exe
+windows_plugin="$PWD/build/windows/plugins/vorlix/Vorlix.clap"
+
+export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+wineboot -i </dev/null >/dev/null 2>&1 || true
+wineserver -p </dev/null >/dev/null 2>&1 || true
+
+results=$(mktemp)
+trap 'rm -f "$results"; wineserver -k >/dev/null 2>&1 || true' EXIT
+echo "$rounds rounds of $seconds s audio per case on core $core"
+round=1
+while [ "$round" -le "$rounds" ]; do
+  # Lines "ROUND BUILD CASE CPU_S AUDIO_S"; the header line is dropped.
+  taskset -c "$core" "$linux_bench" "$linux_plugin" --seconds "$seconds" |
+    awk -v r="$round" 'NR > 1 { print r, "linux", $1, $2, $3 }' >>"$results"
+  taskset -c "$core" wine "$windows_bench" "$windows_plugin" --seconds "$seconds" | tr -d '\r' |
+    awk -v r="$round" 'NR > 1 { print r, "windows", $1, $2, $3 }' >>"$results"
+  echo "round $round of $rounds done"
+  round=$((round + 1))
+done
+
+awk '
+  { cpu[$2, $3] += $4; audio[$2, $3] += $5; run[$1, $2, $3] = $4
+    if (!($3 in seen)) { seen[$3] = 1; order[n++] = $3 }
+    if ($1 > rounds) rounds = $1 }
+  END {
+    printf "%-12s %10s %10s %8s %16s\n", "case", "linux", "windows", "ratio", "per round"
+    for (i = 0; i < n; i++) {
+      c = order[i]
+      lo = 1e9; hi = 0
+      for (r = 1; r <= rounds; r++) {
+        x = run[r, "windows", c] / run[r, "linux", c]
+        if (x < lo) lo = x
+        if (x > hi) hi = x
+      }
+      printf "%-12s %9.1fx %9.1fx %8.3f %8.3f-%.3f\n", c, audio["linux", c] / cpu["linux", c],
+        audio["windows", c] / cpu["windows", c], cpu["windows", c] / cpu["linux", c], lo, hi
+    }
+  }' "$results"
