@@ -5,8 +5,8 @@
 # settings) from the Linux build and from the Windows build under wine in
 # turn, both pinned to one core, for several rounds. Prints per case each
 # build's real-time factor over all rounds, the Windows/Linux ratio of the
-# summed processor times (1.10: Windows takes 10 % longer) and the lowest and
-# highest ratio of one round's pair of runs. Each run times the thread that
+# summed processor times (1.10: Windows takes 10 % longer), and the median,
+# lowest and highest ratio of one round's pair of runs. Each run times the thread that
 # processes, so other load on the core costs wall time, not the figures;
 # wine counts thread time in 10 ms ticks, which the default length keeps
 # under 1 % per run.
@@ -35,14 +35,18 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 
 results=$(mktemp)
 trap 'rm -f "$results"; wineserver -k >/dev/null 2>&1 || true' EXIT
+cases="default/1 default/64 default/512 worst/1 worst/64 worst/512"
 echo "$rounds rounds of $seconds s audio per case on core $core"
 round=1
 while [ "$round" -le "$rounds" ]; do
-  # Lines "ROUND BUILD CASE CPU_S AUDIO_S"; the header line is dropped.
-  taskset -c "$core" "$linux_bench" "$linux_plugin" --seconds "$seconds" |
-    awk -v r="$round" 'NR > 1 { print r, "linux", $1, $2, $3 }' >>"$results"
-  taskset -c "$core" wine "$windows_bench" "$windows_plugin" --seconds "$seconds" | tr -d '\r' |
-    awk -v r="$round" 'NR > 1 { print r, "windows", $1, $2, $3 }' >>"$results"
+  # Each case from both builds back to back, so the pair sees the same load.
+  # Lines "ROUND BUILD CASE CPU_S AUDIO_S"; the header lines are dropped.
+  for c in $cases; do
+    taskset -c "$core" "$linux_bench" "$linux_plugin" --seconds "$seconds" --case "$c" |
+      awk -v r="$round" 'NR > 1 { print r, "linux", $1, $2, $3 }' >>"$results"
+    taskset -c "$core" wine "$windows_bench" "$windows_plugin" --seconds "$seconds" --case "$c" | tr -d '\r' |
+      awk -v r="$round" 'NR > 1 { print r, "windows", $1, $2, $3 }' >>"$results"
+  done
   echo "round $round of $rounds done"
   round=$((round + 1))
 done
@@ -52,16 +56,15 @@ awk '
     if (!($3 in seen)) { seen[$3] = 1; order[n++] = $3 }
     if ($1 > rounds) rounds = $1 }
   END {
-    printf "%-12s %10s %10s %8s %16s\n", "case", "linux", "windows", "ratio", "per round"
+    printf "%-12s %9s %9s %7s %7s %14s\n", "case", "linux", "windows", "ratio", "median", "per round"
     for (i = 0; i < n; i++) {
       c = order[i]
-      lo = 1e9; hi = 0
-      for (r = 1; r <= rounds; r++) {
-        x = run[r, "windows", c] / run[r, "linux", c]
-        if (x < lo) lo = x
-        if (x > hi) hi = x
-      }
-      printf "%-12s %9.1fx %9.1fx %8.3f %8.3f-%.3f\n", c, audio["linux", c] / cpu["linux", c],
-        audio["windows", c] / cpu["windows", c], cpu["windows", c] / cpu["linux", c], lo, hi
+      for (r = 1; r <= rounds; r++) x[r] = run[r, "windows", c] / run[r, "linux", c]
+      # Insertion sort of the rounds ratios, for their median and range.
+      for (r = 2; r <= rounds; r++)
+        for (k = r; k > 1 && x[k - 1] > x[k]; k--) { t = x[k]; x[k] = x[k - 1]; x[k - 1] = t }
+      median = rounds % 2 ? x[(rounds + 1) / 2] : (x[rounds / 2] + x[rounds / 2 + 1]) / 2
+      printf "%-12s %8.1fx %8.1fx %7.3f %7.3f %6.3f-%.3f\n", c, audio["linux", c] / cpu["linux", c],
+        audio["windows", c] / cpu["windows", c], cpu["windows", c] / cpu["linux", c], median, x[1], x[rounds]
     }
   }' "$results"

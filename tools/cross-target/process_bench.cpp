@@ -127,27 +127,38 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.empty() || (args.size() != 1 && args.size() != 3) || (args.size() == 3 && args[1] != "--seconds"))
-    return fail("usage: process-bench PLUGIN.clap [--seconds AUDIO_SECONDS_PER_CASE]");
+  constexpr const char* usage = "usage: process-bench PLUGIN.clap [--seconds AUDIO_SECONDS_PER_CASE] [--case NAME]";
+  if (args.empty() || args.size() % 2 == 0) return fail(usage);
   double seconds = default_seconds;
-  if (args.size() == 3) {
-    const auto [end, ec] = std::from_chars(args[2].data(), args[2].data() + args[2].size(), seconds);
-    if (ec != std::errc{} || end != args[2].data() + args[2].size() || !(seconds > 0.0))
-      return fail("bad --seconds " + std::string(args[2]));
+  std::string_view only;  // one case ("worst/64"), else all
+  for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--case") {
+      only = args[i + 1];
+    } else if (args[i] == "--seconds") {
+      const std::string_view v = args[i + 1];
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seconds);
+      if (ec != std::errc{} || end != v.data() + v.size() || !(seconds > 0.0))
+        return fail("bad --seconds " + std::string(v));
+    } else {
+      return fail(usage);
+    }
   }
   std::string error;
   auto library = vorlix::host::Library::load(std::string(args[0]), error);
   if (!library) return fail(error);
   std::printf("%-12s %12s %12s %10s\n", "case", "cpu_s", "audio_s", "realtime");
+  bool any = false;
   for (const bool worst : {false, true}) {
     for (const std::uint32_t block : blocks) {
+      const std::string name = std::string(worst ? "worst" : "default") + "/" + std::to_string(block);
+      if (!only.empty() && only != name) continue;
+      any = true;
       const Timing t = time_case(library, worst ? worst_case : Settings{}, block, seconds);
       if (!t.ok) return fail(t.error);
-      const std::string name = std::string(worst ? "worst" : "default") + "/" + std::to_string(block);
       std::printf("%-12s %12.4f %12.3f %9.1fx\n", name.c_str(), t.cpu_seconds, t.audio_seconds,
                   t.audio_seconds / t.cpu_seconds);
       std::fflush(stdout);
     }
   }
-  return 0;
+  return any ? 0 : fail("no case " + std::string(only));
 }
