@@ -45,6 +45,7 @@ double random_value(const clap_param_info& p, Random& random) {
 
 struct Setup {
   double rate_hz = 48000.0;
+  bool mono = false;  // the plug-in's mono port configuration
   std::vector<std::uint32_t> blocks;
   SawLine line;
   EventList before;  // flushed while inactive, so activation reads them
@@ -82,6 +83,19 @@ CaseResult run_setup(const std::shared_ptr<host::Library>& library, const Setup&
   request.blocks = setup.blocks;
   request.input = saw_line(setup.line);
   request.events = setup.events;
+  if (setup.mono) {
+    const auto configs = instance->audio_ports_configs();
+    const auto mono = std::find_if(configs.begin(), configs.end(), [](const clap_audio_ports_config& c) {
+      return c.has_main_input && c.main_input_channel_count == 1;
+    });
+    if (mono == configs.end() || !instance->select_audio_ports_config(mono->id)) {
+      result.error = "no mono configuration";
+      return result;
+    }
+    request.channels = 1;
+    for (std::size_t i = 0; i < request.input.size() / 2; ++i) request.input[i] = request.input[2 * i];
+    request.input.resize(request.input.size() / 2);
+  }
   const host::RenderResult rendered = host::render(*instance, request);
   if (!rendered.ok) {
     result.error = rendered.error;
@@ -108,6 +122,7 @@ std::vector<Case> audio_cases(const std::shared_ptr<host::Library>& library, std
     Setup s;
     s.rate_hz = rates_hz[i % rates_hz.size()];
     s.blocks = block_patterns[i % block_patterns.size()];
+    s.mono = i % 10 == 9;
     const std::size_t order = i % 6;
     const std::size_t curve = (i + i / 6) % 4;
     const std::size_t source = (i / 2) % 3;
@@ -147,10 +162,12 @@ std::vector<Case> audio_cases(const std::shared_ptr<host::Library>& library, std
     char key[8];
     std::snprintf(key, sizeof key, "a%02zu", i);
     char name[160];
-    std::snprintf(name, sizeof name, "%.0f Hz, order %zu, on %c%c%c, %s %.1f dB, %s, blocks %u%s", s.rate_hz, order,
-                  mask & 1 ? 'H' : '-', mask & 2 ? 'G' : '-', mask & 4 ? 'T' : '-', curve_names[curve], drive_db,
-                  source_names[source], s.blocks.front(), s.blocks.size() > 1 ? "..." : "");
-    cases.push_back({key, name, 2, [library, s = std::move(s)] { return run_setup(library, s); }});
+    std::snprintf(name, sizeof name, "%.0f Hz%s, order %zu, on %c%c%c, %s %.1f dB, %s, blocks %u%s", s.rate_hz,
+                  s.mono ? " mono" : "", order, mask & 1 ? 'H' : '-', mask & 2 ? 'G' : '-', mask & 4 ? 'T' : '-',
+                  curve_names[curve], drive_db, source_names[source], s.blocks.front(),
+                  s.blocks.size() > 1 ? "..." : "");
+    const std::uint32_t channels = s.mono ? 1 : 2;
+    cases.push_back({key, name, channels, [library, s = std::move(s)] { return run_setup(library, s); }});
   }
   return cases;
 }

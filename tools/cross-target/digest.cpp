@@ -24,7 +24,8 @@ constexpr const char* usage = R"(usage: cross-digest digests PLUGIN.clap
        cross-digest words PLUGIN.clap DIR KEY...
        cross-digest compare A.txt B.txt [A_DIR B_DIR]
 
-  digests  one line per run: KEY DIGEST WORD_COUNT NAME
+  digests  one line per run: KEY DIGEST WORD_COUNT CHANNELS NAME (channels
+           0 for draw data)
   words    each named run's words, little-endian, into DIR/KEY.words
   compare  the runs whose digests differ between two builds' digest files
            (each build named by its file's stem), with the first differing
@@ -64,7 +65,8 @@ int run_digests(const std::string& plugin_path) {
   for (const Case& c : *cases) {
     const CaseResult r = c.run();
     if (!r.ok) return fail(c.key + " (" + c.name + "): " + r.error);
-    std::printf("%s %016" PRIx64 " %zu %s\n", c.key.c_str(), digest(r.words), r.words.size(), c.name.c_str());
+    std::printf("%s %016" PRIx64 " %zu %u %s\n", c.key.c_str(), digest(r.words), r.words.size(), c.channels,
+                c.name.c_str());
   }
   return 0;
 }
@@ -92,7 +94,8 @@ int run_words(const std::string& plugin_path, const std::filesystem::path& dir,
 
 struct Line {
   std::string digest;
-  std::string rest;  // word count and name
+  std::uint32_t channels = 0;
+  std::string rest;  // word count, channels and name
 };
 
 std::optional<std::map<std::string, Line>> read_digests(const std::string& path) {
@@ -106,6 +109,8 @@ std::optional<std::map<std::string, Line>> read_digests(const std::string& path)
     Line line;
     if (!(fields >> key >> line.digest)) continue;
     std::getline(fields >> std::ws, line.rest);
+    std::size_t words = 0;
+    std::istringstream(line.rest) >> words >> line.channels;
     lines[key] = line;
   }
   return lines;
@@ -126,8 +131,9 @@ float as_float(std::uint32_t bits) {
 }
 
 // The first differing word of one run, as a frame and channel for audio.
-void print_first_difference(const std::string& key, const std::string& name_a, const std::string& name_b,
-                            const std::filesystem::path& dir_a, const std::filesystem::path& dir_b) {
+void print_first_difference(const std::string& key, std::uint32_t channels, const std::string& name_a,
+                            const std::string& name_b, const std::filesystem::path& dir_a,
+                            const std::filesystem::path& dir_b) {
   const auto a = read_words(dir_a / (key + ".words"));
   const auto b = read_words(dir_b / (key + ".words"));
   if (!a || !b) {
@@ -147,7 +153,7 @@ void print_first_difference(const std::string& key, const std::string& name_a, c
   const std::uint32_t wa = (*a)[first];
   const std::uint32_t wb = (*b)[first];
   std::printf("    %zu of %zu words differ; the first is word %zu", count, n, first);
-  if (key.front() == 'a') std::printf(" (frame %zu, channel %zu)", first / 2, first % 2);
+  if (channels != 0) std::printf(" (frame %zu, channel %zu)", first / channels, first % channels);
   std::printf(": %s 0x%08" PRIx32 " (%.9g), %s 0x%08" PRIx32 " (%.9g)\n", name_a.c_str(), wa, as_float(wa),
               name_b.c_str(), wb, as_float(wb));
 }
@@ -166,14 +172,15 @@ int run_compare(const std::vector<std::string_view>& args) {
   std::size_t audio_differing = 0;
   for (const auto& [key, line] : *a) {
     const auto other = b->find(key);
-    audio += key.front() == 'a' ? 1 : 0;
+    audio += line.channels != 0 ? 1 : 0;
     if (other != b->end() && other->second.digest == line.digest && other->second.rest == line.rest) continue;
     differing.push_back(key);
-    audio_differing += key.front() == 'a' ? 1 : 0;
+    audio_differing += line.channels != 0 ? 1 : 0;
     std::printf("%s %s: differs%s\n", key.c_str(), line.rest.c_str(),
                 other == b->end() ? (" (not run by " + name_b + ")").c_str() : "");
     if (args.size() == 4 && other != b->end())
-      print_first_difference(key, name_a, name_b, std::filesystem::path(args[2]), std::filesystem::path(args[3]));
+      print_first_difference(key, line.channels, name_a, name_b, std::filesystem::path(args[2]),
+                             std::filesystem::path(args[3]));
   }
   for (const auto& [key, line] : *b) {
     if (a->count(key) != 0) continue;
