@@ -11,6 +11,9 @@
 # wine counts thread time in 10 ms ticks, which the default length keeps
 # under 1 % per run.
 #
+# VORLIX_LINUX_PLUGIN and VORLIX_WINDOWS_PLUGIN, when set, name other builds
+# of the two plug-ins to time (to compare against an earlier tree).
+#
 # Not part of CI. Usage: scripts/measure-windows-ratio.sh [rounds] [audio seconds per case] [core]
 set -eu
 cd "$(dirname "$0")/.."
@@ -24,9 +27,9 @@ for preset in linux windows; do
   cmake --build --preset "$preset" -j4 --target process-bench vorlix >/dev/null
 done
 linux_bench=build/linux/tools/cross-target/process-bench
-linux_plugin="$PWD/build/linux/plugins/vorlix/Vorlix.clap"
+linux_plugin=${VORLIX_LINUX_PLUGIN:-$PWD/build/linux/plugins/vorlix/Vorlix.clap}
 windows_bench=build/windows/tools/cross-target/process-bench.exe
-windows_plugin="$PWD/build/windows/plugins/vorlix/Vorlix.clap"
+windows_plugin=${VORLIX_WINDOWS_PLUGIN:-$PWD/build/windows/plugins/vorlix/Vorlix.clap}
 
 export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
