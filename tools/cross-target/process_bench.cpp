@@ -107,9 +107,9 @@ Timing time_case(const std::shared_ptr<vorlix::host::Library>& library, const Se
     }
     instance->process(channels, channels, block, no_events, sink);
   };
-  const auto frames_of = [block](double s) { return static_cast<std::uint64_t>(s * rate_hz) / block; };
-  for (std::uint64_t b = frames_of(warm_up_seconds); b > 0; --b) process();
-  const std::uint64_t timed_blocks = frames_of(seconds);
+  const auto blocks_in = [block](double s) { return static_cast<std::uint64_t>(s * rate_hz) / block; };
+  for (std::uint64_t b = blocks_in(warm_up_seconds); b > 0; --b) process();
+  const std::uint64_t timed_blocks = blocks_in(seconds);
   const double start = thread_seconds();
   for (std::uint64_t b = timed_blocks; b > 0; --b) process();
   t.cpu_seconds = thread_seconds() - start;
