@@ -6,10 +6,12 @@
 # turn, both pinned to one core, for several rounds. Prints per case each
 # build's real-time factor over all rounds, the Windows/Linux ratio of the
 # summed processor times (1.10: Windows takes 10 % longer), and the median,
-# lowest and highest ratio of one round's pair of runs. Each run times the thread that
-# processes, so other load on the core costs wall time, not the figures;
-# wine counts thread time in 10 ms ticks, which the default length keeps
-# under 1 % per run.
+# lowest and highest ratio of one round's pair of runs. Each run counts the
+# processor time of the thread that processes, so other load on the core is
+# not counted, though it still disturbs the caches: on a busy machine one
+# round's ratio can be 20 % off, so read the sums and the median over several
+# rounds. Wine counts thread time in 10 ms ticks, which the default length
+# keeps under 1 % a run.
 #
 # VORLIX_LINUX_PLUGIN and VORLIX_WINDOWS_PLUGIN, when set, name other builds
 # of the two plug-ins to time (to compare against an earlier tree).
