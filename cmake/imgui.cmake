@@ -42,6 +42,7 @@ target_compile_options(imgui PRIVATE -w)  # 1.86 sources under C++20 warn about 
 target_compile_features(imgui PUBLIC cxx_std_20)
 target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
 target_include_directories(imgui PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(imgui PUBLIC maths)  # our configuration routes ImGui's maths through it
 target_compile_definitions(imgui PUBLIC
   IMGUI_DISABLE_OBSOLETE_FUNCTIONS
   IMGUI_USE_WCHAR32

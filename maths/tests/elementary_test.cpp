@@ -55,7 +55,9 @@ long double ref_sin(long double x) { return std::sin(x); }
 long double ref_cos(long double x) { return std::cos(x); }
 long double ref_tan(long double x) { return std::tan(x); }
 long double ref_tanh(long double x) { return std::tanh(x); }
+long double ref_acos(long double x) { return std::acos(x); }
 long double ref_exp10(long double x) { return std::pow(10.0L, x); }
+long double ref_eighth_root(long double x) { return std::pow(x, 0.125L); }
 
 float our_exp2(float x) { return exp2(x); }
 float our_exp(float x) { return exp(x); }
@@ -67,7 +69,9 @@ float our_sin(float x) { return sin(x); }
 float our_cos(float x) { return cos(x); }
 float our_tan(float x) { return tan(x); }
 float our_tanh(float x) { return tanh(x); }
+float our_acos(float x) { return acos(x); }
 float our_exp10(float x) { return exp10(x); }
+float our_eighth_root(float x) { return eighth_root(x); }
 
 TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
   const FloatCase cases[] = {
@@ -91,6 +95,9 @@ TEST(ElementaryFloat, EveryFunctionIsWithinOneUlpOverItsDomain) {
       {"tanh", our_tanh, ref_tanh, -12.0, 12.0, false},
       {"tanh small", our_tanh, ref_tanh, 0x1p-40, 0.5, true},
       {"exp10", our_exp10, ref_exp10, -44.0, 38.0, false},
+      {"acos", our_acos, ref_acos, -1.0, 1.0, false},
+      {"acos near 1", our_acos, ref_acos, 1.0 - 1e-3, 1.0, false},
+      {"eighth root", our_eighth_root, ref_eighth_root, 1.0, 0x1p24, true},
   };
   constexpr int points_per_case = 200000;
   for (const FloatCase& c : cases) {
@@ -123,7 +130,6 @@ TEST(ElementaryFloat, PowIsWithinOneUlpForTheCallersBasesAndExponents) {
   };
   const PowCase cases[] = {
       {"decibels", 10.0, 10.0, -7.0, 7.0},    // 10^(dB / 20)
-      {"eighth root", 1.0, 0x1p24, 0.125, 0.125},
       {"sweep", 18.75, 18.75, 0.0, 1.0},
       {"general", 1e-6, 1e6, -6.0, 6.0},
   };
@@ -138,6 +144,18 @@ TEST(ElementaryFloat, PowIsWithinOneUlpForTheCallersBasesAndExponents) {
     }
     EXPECT_LE(worst, 1.0);
   }
+}
+
+TEST(ElementaryFloat, Atan2IsWithinOneUlpInEveryQuadrant) {
+  Points points{0xa7a2};
+  double worst = 0.0;
+  for (int i = 0; i < 200000; ++i) {
+    const double scale = std::exp2(points.next(-20.0, 20.0));
+    const auto y = static_cast<float>(points.next(-1.0, 1.0) * scale);
+    const auto x = static_cast<float>(points.next(-1.0, 1.0) * (i % 2 == 0 ? scale : 1.0));
+    worst = std::fmax(worst, ulps_from(atan2(y, x), std::atan2(static_cast<long double>(y), static_cast<long double>(x))));
+  }
+  EXPECT_LE(worst, 1.0);
 }
 
 TEST(ElementaryDouble, TanPowAndLog10StayWithinAFewUlp) {
@@ -176,6 +194,14 @@ TEST(ElementarySpecialValues, MatchTheCLibrary) {
       EXPECT_TRUE(std::isnan(sin(x)) && std::isnan(cos(x)) && std::isnan(tan(x)));
     }
   }
+  const float atan2_args[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, nan};
+  for (float y : atan2_args) {
+    for (float x : atan2_args) {
+      SCOPED_TRACE(std::to_string(y) + " atan2 " + std::to_string(x));
+      EXPECT_TRUE(same(atan2(y, x), std::atan2(y, x)));
+    }
+  }
+  for (float x : {1.0f, -1.0f, 0.0f, 1.5f, -1.5f, nan}) EXPECT_TRUE(same(acos(x), std::acos(x))) << x;
   EXPECT_TRUE(same(sin(-0.0f), -0.0f));
   EXPECT_TRUE(same(tan(-0.0f), -0.0f));
   EXPECT_EQ(cos(0.0f), 1.0f);

@@ -22,7 +22,7 @@ inline float hard_curve(float u) noexcept {
   const float v = std::clamp(u, -limit, limit);
   const float v2 = v * v;
   const float v4 = v2 * v2;
-  return v / maths::pow(1.0f + v4 * v4, 0.125f);
+  return v / maths::eighth_root(1.0f + v4 * v4);
 }
 
 // "Fold": sin(pi/5 * u), folding back past |u| = 2.5. Beyond +-64 the input is
