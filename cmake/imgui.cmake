@@ -1,7 +1,8 @@
 # Dear ImGui 1.86, compiled from Debian's source package for both targets, with
 # the OpenGL 3 backend (and the Win32 backend on Windows). Our own configuration
-# header turns ImGui's assertions into logged reports: a failed check inside a
-# host must never end the host's process.
+# header turns ImGui's assertions into logged reports (a failed check inside a
+# host must never end the host's process) and gives ImGui a stable sort (so the
+# font atlas is the same on both targets).
 set(IMGUI_DIR "${PROJECT_SOURCE_DIR}/build/_deps/imgui" CACHE PATH "Dear ImGui sources")
 if(NOT EXISTS "${IMGUI_DIR}/imgui.cpp")
   execute_process(COMMAND sh "${PROJECT_SOURCE_DIR}/scripts/fetch-imgui.sh" "${IMGUI_DIR}" RESULT_VARIABLE rc)
@@ -35,11 +36,13 @@ add_library(imgui STATIC
   ${IMGUI_DIR}/imgui_tables.cpp
   ${IMGUI_DIR}/imgui_widgets.cpp
   ${imgui_backend_dir}/imgui_impl_opengl3.cpp
-  ${PROJECT_SOURCE_DIR}/framework/editor/imgui_assert.cpp)
+  ${PROJECT_SOURCE_DIR}/framework/editor/imgui_assert.cpp
+  ${PROJECT_SOURCE_DIR}/framework/editor/imgui_sort.cpp)
 target_compile_options(imgui PRIVATE -w)  # 1.86 sources under C++20 warn about enum arithmetic
 target_compile_features(imgui PUBLIC cxx_std_20)
 target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
 target_include_directories(imgui PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(imgui PUBLIC maths)  # our configuration routes ImGui's maths through it
 target_compile_definitions(imgui PUBLIC
   IMGUI_DISABLE_OBSOLETE_FUNCTIONS
   IMGUI_USE_WCHAR32

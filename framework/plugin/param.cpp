@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "maths/elementary.h"
+
 namespace vorlix::framework {
 namespace {
 
@@ -207,7 +209,7 @@ double Param::to_normalized(double plain) const noexcept {
   if (!(c == c)) return c;
   if (max_ <= min_) return 0.0;
   const double fraction = std::clamp((c - min_) / (max_ - min_), 0.0, 1.0);
-  if (kind_ == ParamKind::Float && skew_ != 1.0) return std::pow(fraction, skew_);
+  if (kind_ == ParamKind::Float && skew_ != 1.0) return maths::pow(fraction, skew_);
   return fraction;
 }
 
@@ -215,7 +217,7 @@ double Param::from_normalized(double normalized) const noexcept {
   if (!(normalized == normalized)) return normalized;
   const double n = std::clamp(normalized, 0.0, 1.0);
   if (kind_ == ParamKind::Float) {
-    const double fraction = skew_ != 1.0 ? std::pow(n, 1.0 / skew_) : n;
+    const double fraction = skew_ != 1.0 ? maths::pow(n, 1.0 / skew_) : n;
     return constrain(min_ + fraction * (max_ - min_));
   }
   return constrain(min_ + n * (max_ - min_));

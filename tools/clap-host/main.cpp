@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/dsp/wav.h"
+#include "maths/elementary.h"
 #include "tools/clap-host/host.h"
 
 namespace {
@@ -194,13 +195,13 @@ std::optional<std::vector<float>> make_input(const std::optional<vorlix::dsp::Wa
     return out;
   }
   if (kind != "sine" && kind != "saw" && kind != "impulse" && kind != "silence") return std::nullopt;
-  const double gain = std::pow(10.0, level_db / 20.0);
+  const double gain = vorlix::maths::pow(10.0, level_db / 20.0);
   const auto frames = static_cast<std::size_t>(std::clamp(std::round(seconds * rate_hz), 0.0, 1e9));
   out.resize(frames * channels);
   for (std::size_t i = 0; i < frames; ++i) {
     const double phase = std::fmod(static_cast<double>(i) * freq_hz / rate_hz, 1.0);
     double s = 0.0;
-    if (kind == "sine") s = std::sin(2.0 * std::numbers::pi * phase);
+    if (kind == "sine") s = vorlix::maths::sin(2.0 * std::numbers::pi * phase);
     else if (kind == "saw") s = 2.0 * phase - 1.0;
     else if (kind == "impulse") s = i == 0 ? 1.0 : 0.0;
     for (uint32_t c = 0; c < channels; ++c) out[i * channels + c] = static_cast<float>(s * gain);

@@ -7,6 +7,7 @@
 
 #include "common/dsp/numeric.h"
 #include "common/dsp/simd.h"
+#include "maths/elementary.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,7 +34,7 @@ float clamped_ratio(float sample_rate, float freq, float floor) noexcept {
 
 // Prewarped integrator gain.
 float svf_g(float sample_rate, float freq) noexcept {
-  return std::tan(pi_f * clamped_ratio(sample_rate, freq, svf_min_ratio));
+  return maths::tan(pi_f * clamped_ratio(sample_rate, freq, svf_min_ratio));
 }
 
 // Damping 1/q, with q floored (a NaN q counts as the floor).
@@ -51,7 +52,7 @@ SvfCoefs svf_core(float g, float k, float m0, float m1, float m2) noexcept {
 }
 
 // 10^(gain_db / 40): the square root of the linear gain.
-float shelf_amplitude(float gain_db) noexcept { return std::pow(10.0f, gain_db / 40.0f); }
+float shelf_amplitude(float gain_db) noexcept { return maths::exp10(gain_db / 40.0f); }
 
 struct Angle {
   float s;
@@ -60,7 +61,7 @@ struct Angle {
 
 Angle biquad_angle(float sample_rate, float freq) noexcept {
   const float w = two_pi_f * clamped_ratio(sample_rate, freq, biquad_min_ratio);
-  return {std::sin(w), std::cos(w)};
+  return {maths::sin(w), maths::cos(w)};
 }
 
 void set_low_pass(Biquad& f, Angle w, float alpha) noexcept {
@@ -413,7 +414,7 @@ KWeighting k_weighting(float sample_rate) noexcept {
     constexpr double q = 0.7071752369554196;
     constexpr double vh = 1.5848647011308556;
     constexpr double vb = 1.2587209302325617;
-    const double k = std::tan(pi_shelf_hz / sr);
+    const double k = maths::tan(pi_shelf_hz / sr);
     const double a0 = 1.0 + k / q + k * k;
     KWeightingStage& s = kw.stage1;
     s.b0 = (vh + vb * k / q + k * k) / a0;
@@ -426,7 +427,7 @@ KWeighting k_weighting(float sample_rate) noexcept {
   {
     constexpr double pi_high_pass_hz = 119.8061151453059;
     constexpr double q = 0.5003270373238773;
-    const double k = std::tan(pi_high_pass_hz / sr);
+    const double k = maths::tan(pi_high_pass_hz / sr);
     const double a0 = 1.0 + k / q + k * k;
     KWeightingStage& s = kw.stage2;
     s.a1 = 2.0 * (k * k - 1.0) / a0;

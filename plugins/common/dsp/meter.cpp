@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/dsp/numeric.h"
+#include "maths/elementary.h"
 
 namespace vorlix::dsp {
 namespace {
@@ -22,7 +23,7 @@ void hann_window(std::span<float> out, std::size_t first, std::size_t n) noexcep
   const float nf = static_cast<float>(n);
   for (std::size_t j = 0; j < out.size(); ++j) {
     const float i = static_cast<float>(first + j);
-    out[j] = 0.5f - std::cos(i * two_pi_f / nf) * 0.5f;
+    out[j] = 0.5f - maths::cos(i * two_pi_f / nf) * 0.5f;
   }
 }
 
@@ -51,7 +52,7 @@ void HarmonicMeter::update(float x, float f0) noexcept {
     const float limit = max_bin_ratio * sample_rate;
     for (std::size_t b = 0; b < meter_bin_count; ++b) {
       const float kf = static_cast<float>(b + 1) * f0;
-      coefs[b] = (f0 > 0.0f && kf < limit) ? 2.0f * std::cos(kf * two_pi_f / sample_rate) : 0.0f;
+      coefs[b] = (f0 > 0.0f && kf < limit) ? 2.0f * maths::cos(kf * two_pi_f / sample_rate) : 0.0f;
     }
     s1.fill(0.0f);
     s2.fill(0.0f);
@@ -75,7 +76,7 @@ void HarmonicMeter::update(float x, float f0) noexcept {
       // 2/N for the one-sided magnitude, times 2 for the Hann window's
       // coherent gain of 0.5.
       const float a = std::sqrt(std::fmax(p, 0.0f)) * 4.0f / n;
-      levels[b] = 20.0f * std::log10(std::fmax(a, floor_amplitude));
+      levels[b] = 20.0f * maths::log10(std::fmax(a, floor_amplitude));
     } else {
       levels[b] = meter_floor_db;
     }

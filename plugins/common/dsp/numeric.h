@@ -1,5 +1,5 @@
 // Numeric helpers shared by every processor: saturating conversions, rounding,
-// input sanitising, decibels and one-pole smoothing coefficients.
+// input sanitising, decibels, note frequencies and one-pole smoothing coefficients.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+
+#include "maths/elementary.h"
 
 namespace vorlix::dsp {
 
@@ -47,12 +49,15 @@ inline float sanitize_input(float x) noexcept {
   return std::isfinite(x) ? std::clamp(x, -max_input_sample, max_input_sample) : 0.0f;
 }
 
-inline float db_to_gain(float db) noexcept { return std::pow(10.0f, db * 0.05f); }
+inline float db_to_gain(float db) noexcept { return maths::exp10(db * 0.05f); }
+
+// A note number's frequency, fractional notes included: 440 Hz at note 69 (A4).
+inline float note_to_hz(float note) noexcept { return 440.0f * maths::exp2((note - 69.0f) / 12.0f); }
 
 // One-pole smoothing coefficient for a time constant of time_ms at rate_hz:
 // 1 - e^(-1 / (T * rate * 0.001)).
 inline float smoothing_coef(float time_ms, float rate_hz) noexcept {
-  return 1.0f - std::exp(-1.0f / (time_ms * rate_hz * 0.001f));
+  return 1.0f - maths::exp(-1.0f / (time_ms * rate_hz * 0.001f));
 }
 
 // std::fmax(x, floor) and std::fmin(x, ceiling) for a bound that is neither

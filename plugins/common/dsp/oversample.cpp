@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "common/dsp/simd.h"
+#include "maths/elementary.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -209,7 +210,7 @@ std::vector<float> design_halfband_fir(std::uint32_t c) {
   std::vector<float> taps(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     const float x = static_cast<float>(i) - cf;
-    const float h = x != 0.0f ? std::sin(x * 1.5707964f) / (x * 3.1415927f) : 0.5f;
+    const float h = x != 0.0f ? maths::sin(x * 1.5707964f) / (x * 3.1415927f) : 0.5f;
     const float r = x / cf;
     const float t = 1.0f - r * r;
     const float z = kaiser_beta * std::sqrt(std::fmax(t, 0.0f));

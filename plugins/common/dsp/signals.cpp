@@ -7,6 +7,7 @@
 
 #include "common/dsp/filters.h"
 #include "common/dsp/numeric.h"
+#include "maths/elementary.h"
 
 namespace vorlix::dsp {
 namespace {
@@ -16,8 +17,6 @@ constexpr float settle_s = 0.03f;
 constexpr float fade_s = 0.005f;
 // Swept filters are redesigned on sample indices that are multiples of this.
 constexpr std::size_t redesign_interval = 32;
-
-float note_hz(float note) { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
 
 // Phase accumulator in [0, 1).
 void advance(float& phase, float increment) {
@@ -68,8 +67,8 @@ float cookbook_angle(float sample_rate, float fc) { return two_pi * std::clamp(f
 // Cookbook low-pass; alpha = sin w / two_q. Rewrites the coefficients only.
 void design_low_pass(Biquad& f, float sample_rate, float fc, float two_q) {
   const float w = cookbook_angle(sample_rate, fc);
-  const float cw = std::cos(w);
-  const float alpha = std::sin(w) / two_q;
+  const float cw = maths::cos(w);
+  const float alpha = maths::sin(w) / two_q;
   const float a0 = 1.0f + alpha;
   f.b0 = (1.0f - cw) / 2.0f / a0;
   f.b1 = (1.0f - cw) / a0;
@@ -81,8 +80,8 @@ void design_low_pass(Biquad& f, float sample_rate, float fc, float two_q) {
 // Cookbook peaking filter with gain factor a (the square root of the linear gain).
 void design_peak(Biquad& f, float sample_rate, float fc, float two_q, float a) {
   const float w = cookbook_angle(sample_rate, fc);
-  const float cw = std::cos(w);
-  const float alpha = std::sin(w) / two_q;
+  const float cw = maths::cos(w);
+  const float alpha = maths::sin(w) / two_q;
   const float a0 = 1.0f + alpha / a;
   f.b0 = (1.0f + alpha * a) / a0;
   f.b1 = -2.0f * cw / a0;
@@ -124,11 +123,11 @@ TestSignal growl(float sr) {
     const float t = time_s(i, sr);
     const NoteSegment* seg = covering(segments, t);
     if (!seg) continue;
-    const float f = note_hz(seg->note);
+    const float f = note_to_hz(seg->note);
     advance(pc, f / sr);
     advance(pm, 2.0f * f / sr);
-    const float index = 3.0f + 3.0f * std::sin(two_pi * 3.0f * t);
-    const float y = std::tanh(2.5f * std::sin(two_pi * pc + index * std::sin(two_pi * pm)));
+    const float index = 3.0f + 3.0f * maths::sin(two_pi * 3.0f * t);
+    const float y = maths::tanh(2.5f * maths::sin(two_pi * pc + index * maths::sin(two_pi * pm)));
     s.samples[i] = 0.5f * y * fade_gate(t, seg->start_s, seg->end_s);
   }
   return s;
@@ -146,13 +145,13 @@ TestSignal hard_growl(float sr) {
     const float t = time_s(i, sr);
     const NoteSegment* seg = covering(segments, t);
     if (!seg) continue;
-    const float m = std::sin(two_pi * 6.0f * t);
+    const float m = maths::sin(two_pi * 6.0f * t);
     if (i % redesign_interval == 0) design_peak(peak, sr, 200.0f + 1800.0f * (0.5f + 0.5f * m), peak_two_q, peak_a);
-    const float f = note_hz(seg->note);
+    const float f = note_to_hz(seg->note);
     advance(pc, f / sr);
     advance(pm, f / sr);
     const float index = 7.0f + 5.0f * m;
-    const float y = std::tanh(4.0f * std::sin(two_pi * pc + index * std::sin(two_pi * pm)));
+    const float y = maths::tanh(4.0f * maths::sin(two_pi * pc + index * maths::sin(two_pi * pm)));
     s.samples[i] = 0.15f * peak.tick(y) * fade_gate(t, seg->start_s, seg->end_s);
   }
   return s;
@@ -169,8 +168,8 @@ TestSignal wobble(float sr) {
     const float t = time_s(i, sr);
     if (!covering(segments, t)) continue;
     if (i % redesign_interval == 0) {
-      const float x = 0.5f - 0.5f * std::cos(lfo_rad_per_s * t);
-      const float fc = 80.0f * std::pow(18.75f, x);  // 80 to 1500 Hz
+      const float x = 0.5f - 0.5f * maths::cos(lfo_rad_per_s * t);
+      const float fc = 80.0f * maths::pow(18.75f, x);  // 80 to 1500 Hz
       design_low_pass(section1, sr, fc, 12.0f);     // Q = 6
       design_low_pass(section2, sr, fc, butterworth_ish_two_q);
     }
@@ -199,7 +198,7 @@ TestSignal reese(float sr) {
     if (!has_note || seg->note != stored_note) {
       has_note = true;
       stored_note = seg->note;
-      const float f = note_hz(stored_note);
+      const float f = note_to_hz(stored_note);
       saw1 = {0.0f, f * cents_up / sr};
       saw2 = {0.0f, f * cents_down / sr};
     }
@@ -224,13 +223,13 @@ TestSignal formant(float sr) {
     const float t = time_s(i, sr);
     if (!covering(segments, t)) continue;
     if (i % redesign_interval == 0) {
-      const float x = 0.5f + 0.5f * std::sin(two_pi * 1.5f * t);
+      const float x = 0.5f + 0.5f * maths::sin(two_pi * 1.5f * t);
       design_peak(peak1, sr, 300.0f + 500.0f * x, peak_two_q, peak_a);
       design_peak(peak2, sr, 900.0f + 900.0f * x, peak_two_q, peak_a);
     }
     advance(phi, saw_hz / sr);
     const float filtered = peak2.tick(peak1.tick(saw.next() * 0.05f));
-    s.samples[i] = (0.4f * filtered + 0.06f * std::sin(two_pi * phi)) * fade_gate(t, 0.1f, 3.9f);
+    s.samples[i] = (0.4f * filtered + 0.06f * maths::sin(two_pi * phi)) * fade_gate(t, 0.1f, 3.9f);
   }
   return s;
 }
@@ -250,9 +249,9 @@ TestSignal slide_808(float sr) {
     const float t = time_s(i, sr);
     if (!(0.1f <= t && t < 3.0f)) continue;
     const float note = t < 1.0f ? 36.0f : 36.0f - 5.0f * std::fmin((t - 1.0f) / glide_s, 1.0f);
-    advance(p, note_hz(note) / sr);
-    const float y = std::tanh(2.0f * std::sin(two_pi * p));
-    s.samples[i] = 0.6f * std::exp(-(t - 0.1f) / decay_s) * y * fade_gate(t, 0.1f, 3.0f);
+    advance(p, note_to_hz(note) / sr);
+    const float y = maths::tanh(2.0f * maths::sin(two_pi * p));
+    s.samples[i] = 0.6f * maths::exp(-(t - 0.1f) / decay_s) * y * fade_gate(t, 0.1f, 3.0f);
   }
   return s;
 }
@@ -271,10 +270,10 @@ TestSignal layered(float sr) {
     advance(p1, f / sr);
     advance(p2, 2.0f * f / sr);
     advance(p3, 3.0f * f / sr);
-    const float m = std::sin(two_pi * 2.0f * t);
-    const float v = std::tanh(2.0f * std::sin(two_pi * p2 + (2.0f + 2.0f * m) * std::sin(two_pi * p3)));
+    const float m = maths::sin(two_pi * 2.0f * t);
+    const float v = maths::tanh(2.0f * maths::sin(two_pi * p2 + (2.0f + 2.0f * m) * maths::sin(two_pi * p3)));
     const float r = noise.draw();
-    s.samples[i] = fade_gate(t, 0.1f, 3.9f) * (0.05f * r + 0.3f * std::sin(two_pi * p1) + 0.35f * v);
+    s.samples[i] = fade_gate(t, 0.1f, 3.9f) * (0.05f * r + 0.3f * maths::sin(two_pi * p1) + 0.35f * v);
   }
   return s;
 }

@@ -10,6 +10,7 @@
 
 #include "common/dsp/numeric.h"
 #include "common/dsp/simd.h"
+#include "maths/elementary.h"
 
 namespace vorlix::dsp {
 namespace {
@@ -143,7 +144,7 @@ class Machine {
   void gate(float y) noexcept {
     const float magnitude = std::fabs(y);
     t_.envelope = magnitude > t_.envelope ? magnitude : t_.envelope * t_.release_coef;
-    const float level_db = 20.0f * std::log10(at_least(t_.envelope, envelope_floor));
+    const float level_db = 20.0f * maths::log10(at_least(t_.envelope, envelope_floor));
     if (level_db > t_.threshold_db) {
       t_.gate_hold = saturate_cast<std::uint64_t>(t_.sample_rate * gate_hold_ms * 0.001f);
       if (!t_.gate_open) {
@@ -544,7 +545,7 @@ Tracker Tracker::create(float sample_rate, const TrackerConfig& config) {
   t.confirm_other = hops_for(confirm_other_ms, hop_length_ms, 2);
   t.silent_hops_to_release = hops_for(silence_release_ms, hop_length_ms, 1);
 
-  t.release_coef = std::expm1(-1.0f / (sample_rate * envelope_release_ms * 0.001f)) + 1.0f;
+  t.release_coef = maths::expm1(-1.0f / (sample_rate * envelope_release_ms * 0.001f)) + 1.0f;
   return t;
 }
 
@@ -618,12 +619,12 @@ Detection Tracker::detect() noexcept {
   float power = 0.0f;
   for (std::size_t j = 0; j < m; ++j) power += window[j] * window[j];
   power /= static_cast<float>(m);
-  const float silence = std::pow(10.0f, (threshold_db - silence_below_gate_db) / 20.0f);
+  const float silence = maths::exp10((threshold_db - silence_below_gate_db) / 20.0f);
   if (power < silence * silence) return {DetectStatus::Silent, 0.0f};
 
   const PitchEstimate estimate = estimate_pitch(window, analysis_rate, config.min_hz, config.max_hz, scratch);
   if (!estimate.found || !(estimate.clarity >= min_clarity)) return {DetectStatus::Unsure, 0.0f};
-  const float detected = 12.0f * std::log2(std::fmax(estimate.hz, min_estimate_hz) / 440.0f) + 69.0f;
+  const float detected = 12.0f * maths::log2(std::fmax(estimate.hz, min_estimate_hz) / 440.0f) + 69.0f;
   return {DetectStatus::Pitched, snap_to_scale(scale, note, detected)};
 }
 

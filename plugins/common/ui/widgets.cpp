@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "common/ui/kit_state.h"
+#include "maths/elementary.h"
 
 namespace vorlix::ui {
 namespace {
@@ -68,7 +69,7 @@ std::array<ImVec2, knob_arc_point_count> knob_arc_points(float start_deg, float 
   const float r = radius - 1.5f;
   for (int i = 0; i < knob_arc_point_count; ++i) {
     const float a = (start_deg + static_cast<float>(i) * sweep_deg * t / 64.0f) * deg_to_rad;
-    points[static_cast<std::size_t>(i)] = ImVec2(centre.x + r * std::cos(a), centre.y + r * std::sin(a));
+    points[static_cast<std::size_t>(i)] = ImVec2(centre.x + r * maths::cos(a), centre.y + r * maths::sin(a));
   }
   return points;
 }
@@ -85,7 +86,7 @@ void glow_disc(ImDrawList& list, ImVec2 centre, float radius, ImU32 top, ImU32 b
   list.PrimWriteVtx(first, uv, colour_at(first.y));
   for (int k = 2; k <= glow_disc_segments + 1; ++k) {
     const float phi = static_cast<float>(k - 1) * 2.0f * std::numbers::pi_v<float> / glow_disc_segments;
-    const ImVec2 p(centre.x + radius * std::cos(phi), centre.y + radius * std::sin(phi));
+    const ImVec2 p(centre.x + radius * maths::cos(phi), centre.y + radius * maths::sin(phi));
     list.PrimWriteVtx(p, uv, colour_at(p.y));
   }
   for (int k = 2; k <= glow_disc_segments + 1; ++k) {
@@ -155,7 +156,7 @@ Response knob(float& value, Range range, float default_value, float size, ImU32 
   glow_disc(list, m, cap_r, cap_top, cap_bottom);
   list.AddCircle(m, cap_r, cap_ring, 0, 1.0f);
   const float theta = knob_pointer_deg(t) * deg_to_rad;
-  const ImVec2 d(std::cos(theta), std::sin(theta));
+  const ImVec2 d(maths::cos(theta), maths::sin(theta));
   list.AddLine(m + d * (0.35f * cap_r), m + d * (cap_r - 2.0f), TEXT, pointer_width);
   if (r.has_focus) list.AddCircle(m, big_r + 2.0f, accent, 0, 1.0f);
   return r;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/dsp/types.h"
+#include "maths/elementary.h"
 
 namespace vorlix {
 
@@ -12,7 +13,7 @@ namespace vorlix {
 // runs them at four times the sample rate on the driven signal.
 
 // "Soft": tanh(u).
-inline float soft_curve(float u) noexcept { return std::tanh(u); }
+inline float soft_curve(float u) noexcept { return maths::tanh(u); }
 
 // "Hard": u / (1 + u^8)^(1/8), a knee much sharper than tanh that tends to +-1.
 // The input is clamped to +-8 first so that u^8 (at most 2^24) stays finite.
@@ -21,7 +22,7 @@ inline float hard_curve(float u) noexcept {
   const float v = std::clamp(u, -limit, limit);
   const float v2 = v * v;
   const float v4 = v2 * v2;
-  return v / std::pow(1.0f + v4 * v4, 0.125f);
+  return v / maths::eighth_root(1.0f + v4 * v4);
 }
 
 // "Fold": sin(pi/5 * u), folding back past |u| = 2.5. Beyond +-64 the input is
@@ -29,14 +30,14 @@ inline float hard_curve(float u) noexcept {
 inline float fold_curve(float u) noexcept {
   constexpr float pi_over_5 = 0.62831855f;
   constexpr float limit = 64.0f;
-  return std::sin(pi_over_5 * std::clamp(u, -limit, limit));
+  return maths::sin(pi_over_5 * std::clamp(u, -limit, limit));
 }
 
 // "Tube": tanh for the positive half, a softer 0.6 * tanh(u / 0.6) for the
 // negative half, so the negative side saturates at -0.6 and adds even harmonics.
 inline float tube_curve(float u) noexcept {
   constexpr float negative_ceiling = 0.6f;
-  return u >= 0.0f ? std::tanh(u) : negative_ceiling * std::tanh(u / negative_ceiling);
+  return u >= 0.0f ? maths::tanh(u) : negative_ceiling * maths::tanh(u / negative_ceiling);
 }
 
 // The curve chosen at compile time, for per-sample loops.

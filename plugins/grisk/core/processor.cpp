@@ -7,6 +7,7 @@
 
 #include "common/dsp/numeric.h"
 #include "grisk/core/curves.h"
+#include "maths/elementary.h"
 
 namespace vorlix {
 namespace {
@@ -47,8 +48,6 @@ inline constexpr float bias_per_percent = 0.008f;  // 100 % bias = 0.8 before th
 inline constexpr float percent = 0.01f;
 inline constexpr float shaper_floor = 1e-9f;       // -180 dB in the view
 
-float note_to_hz(float note) noexcept { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
-
 }  // namespace
 
 GriskProcessor::GriskProcessor(float rate, std::uint64_t channel_count)
@@ -67,7 +66,7 @@ GriskProcessor::GriskProcessor(float rate, std::uint64_t channel_count)
   auto_gain_db = {0.0f, dsp::smoothing_coef(auto_gain_ms, rate)};
   glide_coef = dsp::smoothing_coef(glide_ms, rate);
   detector_coef = dsp::smoothing_coef(detector_mean_square_time_constant_ms, rate);
-  hold_decay = std::exp(-1.0f / (hold_ms * rate * 0.001f));
+  hold_decay = maths::exp(-1.0f / (hold_ms * rate * 0.001f));
   level_coef = dsp::smoothing_coef(level_ms, rate);
   dc_coef = 1.0f - dc_corner_rad / rate;
   targets_.drive_gain = drive_gain.value;
@@ -134,14 +133,14 @@ GriskView GriskProcessor::snapshot() noexcept {
   view.f0 = f0;
   std::copy_n(input_meter.levels.begin(), grisk_view_harmonics, view.in_levels.begin());
   std::copy_n(output_meter.levels.begin(), grisk_view_harmonics, view.out_levels.begin());
-  view.shaper_peak_db = 20.0f * std::log10(std::fmax(shaper_peak, shaper_floor));
+  view.shaper_peak_db = 20.0f * maths::log10(std::fmax(shaper_peak, shaper_floor));
   view.normalize_db = normalize_db.value;
   view.auto_gain_db = auto_gain_db.value;
   view.latency = 0;
   view.sample_rate = sample_rate;
   view.note_valid = f0 > 0.0f && sure;
   if (view.note_valid) {
-    const float note = dsp::nearest(12.0f * std::log2(std::fmax(f0, 0.001f) / 440.0f) + 69.0f);
+    const float note = dsp::nearest(12.0f * maths::log2(std::fmax(f0, 0.001f) / 440.0f) + 69.0f);
     view.note = dsp::saturate_cast<std::uint8_t>(std::clamp(note, 0.0f, 127.0f));
   }
   shaper_peak = 0.0f;
@@ -157,7 +156,7 @@ void GriskProcessor::observe_input(float x) noexcept {
 void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
   switch (event.kind) {
     case TrackerEventKind::NoteStart:
-      target_f0 = note_to_hz(event.note);
+      target_f0 = dsp::note_to_hz(event.note);
       if (!event.legato) {
         // Measure the level afresh for the new note.
         retrigger = true;
@@ -165,7 +164,7 @@ void GriskProcessor::on_event(const TrackerEvent& event) noexcept {
       }
       break;
     case TrackerEventKind::PitchMove:
-      target_f0 = note_to_hz(event.note);
+      target_f0 = dsp::note_to_hz(event.note);
       break;
     case TrackerEventKind::Release:
       break;
@@ -226,7 +225,7 @@ float GriskProcessor::drive_sample(const std::array<float, 2>& input, std::array
   }
 
   // Normalise toward the target level; below the floor the gain holds.
-  const float level_db = 10.0f * std::log10(dsp::at_least(detector_hold, detector_mean_square_floor));
+  const float level_db = 10.0f * maths::log10(dsp::at_least(detector_hold, detector_mean_square_floor));
   const float normalize_target =
       level_db > normalize_floor_db
           ? std::clamp((normalize_target_db - level_db) * settings.normalize * percent, normalize_min_db,
@@ -286,7 +285,7 @@ Frame GriskProcessor::finish_sample(const std::array<float, 2>& dry, const std::
   float auto_target = 0.0f;
   if (settings.auto_gain) {
     auto_target = level_in_ms > level_in_mean_square_floor && level_out_ms > level_out_mean_square_floor
-                      ? std::clamp(10.0f * std::log10(level_in_ms / level_out_ms), auto_gain_min_db,
+                      ? std::clamp(10.0f * maths::log10(level_in_ms / level_out_ms), auto_gain_min_db,
                                    auto_gain_max_db)
                       : auto_gain_db.value;
   }

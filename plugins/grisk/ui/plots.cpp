@@ -9,6 +9,7 @@
 #include "common/ui/kit.h"
 #include "common/ui/theme.h"
 #include "grisk/core/curves.h"
+#include "maths/elementary.h"
 
 namespace vorlix {
 namespace {
@@ -36,7 +37,7 @@ constexpr char in_out_title[] = "IN \xC2\xB7 OUT";  // U+00B7
 }  // namespace
 
 std::array<ImVec2, transfer_point_count> transfer_curve(const GriskSettings& settings, ImVec2 centre, float d) {
-  const float g = std::pow(10.0f, settings.drive / 20.0f) * curve_input_scale;
+  const float g = maths::exp10(settings.drive / 20.0f) * curve_input_scale;
   const float b = settings.bias * bias_per_percent;
   const float u = grisk_curve(settings.curve, b);
   std::array<ImVec2, transfer_point_count> points{};

@@ -8,6 +8,7 @@
 
 #include "common/dsp/numeric.h"
 #include "helvane/core/harmonic_gain.h"
+#include "maths/elementary.h"
 
 namespace vorlix {
 namespace {
@@ -19,8 +20,6 @@ inline constexpr float band_gain_snap_db = 1e-4f;
 inline constexpr float glide_time_divisor = 3.0f;
 inline constexpr float min_view_f0_hz = 0.001f;
 inline constexpr float max_view_note = 127.0f;
-
-float note_to_hz(float note) noexcept { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
 
 // One step of a per-sample one-pole. A step that no longer changes the value
 // lands on the target: in single precision a 10 ms fade toward 1 stalls at
@@ -65,7 +64,7 @@ void HelvaneProcessor::apply_settings(const HelvaneSettings& next) noexcept {
     targets_[helvane_first_between_band - 1 + n] = settings.between;
   }
   mix_target_ = settings.mix * 0.01f;
-  output_target_ = std::pow(10.0f, settings.output / 20.0f);
+  output_target_ = maths::exp10(settings.output / 20.0f);
   off_target_ = settings.off ? 1.0f : 0.0f;
 
   if (first_settings) {
@@ -102,7 +101,7 @@ HelvaneView HelvaneProcessor::snapshot() const noexcept {
   view.sample_rate = sample_rate;
   view.note_valid = f0 > 0.0f && sure;
   if (view.note_valid) {
-    const float note = dsp::nearest(12.0f * std::log2(std::fmax(f0, min_view_f0_hz) / 440.0f) + 69.0f);
+    const float note = dsp::nearest(12.0f * maths::log2(std::fmax(f0, min_view_f0_hz) / 440.0f) + 69.0f);
     view.note = dsp::saturate_cast<std::uint8_t>(std::clamp(note, 0.0f, max_view_note));
   }
   view.unsure = unsure;
@@ -111,7 +110,7 @@ HelvaneView HelvaneProcessor::snapshot() const noexcept {
 
 void HelvaneProcessor::on_event(const TrackerEvent& event) noexcept {
   // On a release the bands stay on the last note until the next one starts.
-  if (const std::optional<float> note = tracked_note(event, settings.snap)) target_f0 = note_to_hz(*note);
+  if (const std::optional<float> note = tracked_note(event, settings.snap)) target_f0 = dsp::note_to_hz(*note);
   if (event.kind == TrackerEventKind::NoteStart && !(event.legato && settings.smooth > 0.0f)) retrigger = true;
 }
 

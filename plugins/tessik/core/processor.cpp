@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/dsp/numeric.h"
+#include "maths/elementary.h"
 
 namespace vorlix {
 namespace {
@@ -30,13 +31,11 @@ inline constexpr std::uint64_t stream_level = 1;
 inline constexpr std::uint64_t stream_timing = 2;
 inline constexpr std::uint64_t stream_noise = 3;
 
-inline float gain_of_db(float db) noexcept { return std::pow(10.0f, db / 20.0f); }
-
-inline float note_to_hz(float note) noexcept { return 440.0f * std::exp2((note - 69.0f) / 12.0f); }
+inline float gain_of_db(float db) noexcept { return maths::exp10(db / 20.0f); }
 
 // Raised cosine over [0, 1]: 0 at 0, 1 at 1.
 inline float raised_cosine(float x) noexcept {
-  return 0.5f - 0.5f * std::cos(std::numbers::pi_v<float> * std::clamp(x, 0.0f, 1.0f));
+  return 0.5f - 0.5f * maths::cos(std::numbers::pi_v<float> * std::clamp(x, 0.0f, 1.0f));
 }
 
 inline float mono_of(const Frame& f, std::uint64_t channels) noexcept {
@@ -52,7 +51,7 @@ inline float glide(float value, float goal, float coef) noexcept {
 }
 
 inline double level_db(double sum, double n) noexcept {
-  return std::max(10.0 * std::log10(std::max(sum / n, level_floor_power)), level_floor_db);
+  return std::max(10.0 * maths::log10(std::max(sum / n, level_floor_power)), level_floor_db);
 }
 
 }  // namespace
@@ -130,7 +129,7 @@ TessikView TessikProcessor::snapshot() noexcept {
   view.sample_rate = sample_rate;
   view.has_scope = has_scope;
   if (f0 > 0.0f && sure) {
-    const float note = dsp::nearest(12.0f * std::log2(std::max(f0, 0.001f) / 440.0f) + 69.0f);
+    const float note = dsp::nearest(12.0f * maths::log2(std::max(f0, 0.001f) / 440.0f) + 69.0f);
     view.note_valid = true;
     view.note = static_cast<std::uint8_t>(std::clamp(dsp::saturate_cast<int>(note), 0, 127));
   }
@@ -145,7 +144,7 @@ std::uint32_t TessikProcessor::latency() const noexcept {
 }
 
 void TessikProcessor::on_event(const TrackerEvent& event) noexcept {
-  if (const std::optional<float> note = tracked_note(event, settings.snap)) target_f0 = note_to_hz(*note);
+  if (const std::optional<float> note = tracked_note(event, settings.snap)) target_f0 = dsp::note_to_hz(*note);
   if (event.kind == TrackerEventKind::NoteStart) restart = true;
 }
 
@@ -267,7 +266,7 @@ Frame TessikProcessor::process(Frame frame, bool /*has_note*/, bool sure_in) noe
     p -= std::floor(p);
     const float l = settings.length / 100.0f;
     if (p < l) {
-      const float shape = std::sin(std::numbers::pi_v<float> * p / l);
+      const float shape = maths::sin(std::numbers::pi_v<float> * p / l);
       burst = grit_gain_ * std::sqrt(in_ms) * (shape * shape) * h * sure_env;
     }
   }
