@@ -207,6 +207,8 @@ std::string key_of(std::size_t i) {
   return key;
 }
 
+// Forty-two parameters, as many as the strip has: 25 continuous, then 9
+// integers and 8 switches.
 class ManyParams final : public Plugin {
  public:
   static constexpr const char* id = "org.example.many";

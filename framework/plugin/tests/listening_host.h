@@ -115,8 +115,6 @@ inline HostView view_of(const std::vector<RecordedEvent>& heard) {
   return v;
 }
 
-// Forty-two parameters, as many as the strip has: 25 continuous, then 9
-// integers and 8 switches.
 // The host does what it was asked, and nothing else: a main-thread callback
 // when it was asked for one, a flush when asked for one, until it is asked for
 // nothing more (bounded, so a plug-in that keeps asking fails instead of
