@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "digests") return run_digests(std::string(args[1]));
   if (args.size() >= 4 && args[0] == "words")
     return run_words(std::string(args[1]), std::filesystem::path(args[2]), {args.begin() + 3, args.end()});
-  if ((args.size() == 3 || args.size() == 5) && args[0] == "compare") return run_compare({args.begin() + 1, args.end()});
+  if ((args.size() == 3 || args.size() == 5) && args[0] == "compare")
+    return run_compare({args.begin() + 1, args.end()});
   return fail(usage);
 }
