@@ -110,7 +110,8 @@ class EditorContext {
     bool open = false;  // its begin was taken and its end not yet
   };
   // Shared with the consumer; only the producer makes an empty state
-  // non-empty, only the consumer empties it.
+  // non-empty. The consumer empties it when it takes it, and so does the
+  // producer when a begin meets an end waiting there alone (joined).
   struct Slot {
     clap_id id = CLAP_INVALID_ID;
     Param* param = nullptr;  // the host's cookie
