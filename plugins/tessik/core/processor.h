@@ -135,7 +135,8 @@ class TessikProcessor final {
  private:
   // What a cycle's frames share: its step gains, level draws and timing
   // draws and the next cycle's, as process works them out, kept until the
-  // cycle, the note's seed or the settings change.
+  // cycle, the note's seed, the steps, their levels or the level jitter
+  // change (apply_settings).
   struct CycleValues {
     std::uint64_t cycle = 0;
     std::uint64_t note_seed = 0;
