@@ -155,13 +155,6 @@ std::size_t count_of(const std::vector<RecordedEvent>& events, std::uint16_t typ
       events.begin(), events.end(), [type](const RecordedEvent& e) { return e.type == type; }));
 }
 
-// Every begin the host heard has one end, none is inside an open gesture.
-void expect_every_gesture_closed_once(const HostView& view) {
-  EXPECT_EQ(view.nested_begins, 0);
-  EXPECT_EQ(view.ends_without_begin, 0);
-  EXPECT_EQ(view.left_open, 0);
-}
-
 // A full queue takes every call all the same: what it cannot hold waits per
 // parameter, intermediate values coalesced. Only calls out of turn are refused.
 TEST_F(ProcessingTwo, AFullQueueTakesEveryCallAndRefusesOnlyCallsOutOfTurn) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "framework/clap/clap.h"
 #include "framework/plugin/tests/fake_events.h"
 #include "framework/plugin/tests/fake_host.h"
@@ -113,6 +115,13 @@ inline HostView view_of(const std::vector<RecordedEvent>& heard) {
   }
   for (const auto& [id, open] : v.open) v.left_open += open ? 1 : 0;
   return v;
+}
+
+// Every begin the host heard has one end, none is inside an open gesture.
+inline void expect_every_gesture_closed_once(const HostView& view) {
+  EXPECT_EQ(view.nested_begins, 0);
+  EXPECT_EQ(view.ends_without_begin, 0);
+  EXPECT_EQ(view.left_open, 0);
 }
 
 // The host does what it was asked, and nothing else: a main-thread callback

@@ -274,9 +274,7 @@ TEST(StripEditorWriteBack, AHostThatFlushesLateAndLittleEndsWithEveryValue) {
   ASSERT_TRUE(framework::testing::honour_requests(host, plugin));
 
   const framework::testing::HostView view = framework::testing::view_of(host.heard);
-  EXPECT_EQ(view.nested_begins, 0);
-  EXPECT_EQ(view.ends_without_begin, 0);
-  EXPECT_EQ(view.left_open, 0);
+  framework::testing::expect_every_gesture_closed_once(view);
   for (const auto& [id, value] : view.last_value) host_values[id] = value;
   for (std::uint32_t i = 0; i < params->count(plugin); ++i) {
     clap_param_info info{};
