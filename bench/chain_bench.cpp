@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include <xmmintrin.h>
 
+#include "bench/plugin_path.h"
 #include "tools/clap-host/host.h"
 #include "vorlix/core/chain.h"
 
@@ -223,20 +223,13 @@ struct PluginRun {
 
 [[gnu::noinline]] void measured_plugin_blocks(PluginRun& run) { run.run(true); }
 
-// The binary under test: VORLIX_BENCH_PLUGIN when set (to compare two builds
-// on one machine), else the one this tree built.
-std::string plugin_path() {
-  const char* chosen = std::getenv("VORLIX_BENCH_PLUGIN");
-  return chosen != nullptr && *chosen != '\0' ? chosen : VORLIX_PLUGIN_PATH;
-}
-
 // The built plug-in, default settings, driven in blocks of range(0) samples;
 // one iteration is 512 samples. p99_block_us and p999_block_us are the 99th and
 // 99.9th percentiles of one process call's time, against budget_us, the time
 // the block's audio lasts.
 void BM_Plugin(benchmark::State& state) {
   std::string error;
-  auto library = vorlix::host::Library::load(plugin_path(), error);
+  auto library = vorlix::host::Library::load(vorlix::bench::plugin_path(), error);
   if (!library) {
     state.SkipWithError(error.c_str());
     return;
