@@ -12,7 +12,7 @@ packages=(
   xvfb xauth x11-apps
   fonts-roboto-unhinted fonts-dejavu-core
   clang libclang-rt-14-dev
-  dpkg-dev
+  dpkg-dev jq
 )
 
 missing=()
